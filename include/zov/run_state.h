@@ -1,0 +1,68 @@
+// The run state: everything a run holds from start to end, passed explicitly to the
+// operations that need it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "output/console.h"
+#include "output/tdt_stream.h"
+#include "wad/lump_index.h"
+#include "zov/lump_name.h"
+
+namespace zov {
+
+enum class WadKind { iwad = 1, pwad = 2 };
+
+// What the command line and the configuration file set.
+struct RunSettings {
+    bool listing = false;                 // -p
+    bool alternate_configuration = false; // -i
+    bool pwad_in_use = false;             // set before the IWAD pass when a PWAD is named
+    std::string configuration_path;
+    std::string iwad_path;
+    std::string pwad_path;
+    std::string tdt_path;
+    std::vector<LumpName> painful_flats; // [PAIN]
+    std::vector<LumpName> grid_flats;    // [64x64]
+};
+
+// The names gathered from the WADs for the list sections.
+struct LumpLists {
+    // A flat list ends for the writer at its first name whose first byte is 0.
+    std::vector<LumpName> iwad_flats;
+    std::vector<LumpName> pwad_flats;
+    std::vector<LumpName> lumps_64k;
+    std::vector<LumpName> colormaps;
+};
+
+struct RunState {
+    explicit RunState(Console& console_) : console(console_) {}
+
+    RunSettings settings;
+    LumpLists lists;
+    LumpIndex IWAD_ARRAY; // kept to the end of the run: the PWAD pass finds IWAD patches
+    LumpIndex PWAD_ARRAY;
+    Console& console;
+    TdtStream tdt;
+};
+
+inline LumpIndex& lump_index(RunState& state, WadKind kind) {
+    return kind == WadKind::iwad ? state.IWAD_ARRAY : state.PWAD_ARRAY;
+}
+
+// The node of the earliest entry of this WAD whose name matches, or nullptr.
+inline LumpNode* find_lump_node(RunState& state, WadKind kind, const LumpName& name) {
+    return lump_index(state, kind).find(name);
+}
+
+// A patch is looked up in the PWAD first, when one is in use, then in the IWAD.
+inline LumpNode* find_patch_node(RunState& state, const LumpName& name) {
+    if (state.settings.pwad_in_use) {
+        if (LumpNode* node = state.PWAD_ARRAY.find(name))
+            return node;
+    }
+    return state.IWAD_ARRAY.find(name);
+}
+
+} // namespace zov

@@ -1,0 +1,19 @@
+// The configuration file: IWAD_FILE, PWAD_FILE, TDT_FILE, and the [PAIN] and [64x64]
+// flat lists.
+#pragma once
+
+#include <string_view>
+
+#include "zov/run_state.h"
+
+namespace zov {
+
+// Reads the file named with -i, else zov.ini in the current directory, into the run
+// settings. A file that can't be opened ends the run with "Can't open <name>".
+void read_configuration(RunState& state);
+
+// Reads the configuration text; file names it in warnings.
+void parse_configuration(std::string_view text, std::string_view file, RunSettings& settings,
+                         Console& console);
+
+} // namespace zov

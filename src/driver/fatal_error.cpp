@@ -1,0 +1,37 @@
+#include "zov/fatal_error.h"
+
+#include <filesystem>
+#include <new>
+
+namespace zov {
+
+void fail(const std::string& cause) {
+    throw FatalError("==    Error: " + cause);
+}
+
+void require_allocatable(std::int32_t size) {
+    if (size < 0)
+        fail("Can't malloc " + std::to_string(size) + " bytes");
+}
+
+std::vector<std::uint8_t> allocate_or_exit(std::int32_t size) {
+    require_allocatable(size);
+    try {
+        return std::vector<std::uint8_t>(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        fail("Can't malloc " + std::to_string(size) + " bytes");
+    }
+}
+
+std::FILE* open_or_exit(const std::string& path) {
+    // A directory opens for reading on some systems but holds no WAD.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+        fail("Can't open " + path);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        fail("Can't open " + path);
+    return file;
+}
+
+} // namespace zov

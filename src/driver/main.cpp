@@ -1,0 +1,23 @@
+// zov_pre: reads a configuration file, an IWAD and an optional PWAD, and writes the TDT file.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "output/console.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The listing holds raw name bytes: no line-end translation.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
+    const std::vector<std::string> arguments(argv, argv + argc);
+    zov::Console console(stdout);
+    return zov::run_program(arguments, console, stderr);
+}

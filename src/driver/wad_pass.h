@@ -1,0 +1,15 @@
+// One pass over a WAD.
+#pragma once
+
+#include "wad/wad_file.h"
+#include "zov/run_state.h"
+
+namespace zov {
+
+// Reads the directory and builds the lump index, decodes the listed patches, writes
+// the texture section when this is the texture WAD, and gathers the flat, 64K lump
+// and colormap lists, unless the WAD has no TEXTURE1, which ends the pass early.
+// The WAD is closed at the end of its pass.
+void process_wad(RunState& state, WadKind kind, WadFile& wad);
+
+} // namespace zov

@@ -1,0 +1,125 @@
+#include "output/tdt_writers.h"
+
+#include <algorithm>
+#include <span>
+#include <string_view>
+
+namespace zov {
+
+namespace {
+
+void write_names(RunState& state, std::span<const LumpName> names) {
+    for (const LumpName& name : names)
+        state.tdt.put_name(name);
+}
+
+void print_names(RunState& state, std::span<const LumpName> names) {
+    for (const LumpName& name : names) {
+        state.console.name(name);
+        state.console.text("\n");
+    }
+}
+
+// A section heading, then the names or, for none, the empty-list line.
+void print_name_section(RunState& state, std::string_view heading, std::string_view empty_line,
+                        std::span<const LumpName> names) {
+    if (!state.settings.listing)
+        return;
+    state.console.text(heading);
+    if (names.empty())
+        state.console.text(empty_line);
+    print_names(state, names);
+}
+
+void write_name_section(RunState& state, std::span<const LumpName> names, std::string_view heading,
+                        std::string_view empty_line) {
+    state.tdt.put_i32(static_cast<std::int32_t>(names.size()));
+    write_names(state, names);
+    print_name_section(state, heading, empty_line, names);
+}
+
+// A flat list ends at its first name whose first byte is 0.
+std::span<const LumpName> listed_flats(const std::vector<LumpName>& flats) {
+    const auto end =
+        std::find_if(flats.begin(), flats.end(), [](const LumpName& n) { return n[0] == 0; });
+    return std::span<const LumpName>(flats.data(), static_cast<std::size_t>(end - flats.begin()));
+}
+
+} // namespace
+
+void print_listing_header(RunState& state) {
+    if (state.settings.listing)
+        state.console.text("\nNAME       WIDTH  HEIGHT  PATCH_COUNT  TRANSPARENT\n\n");
+}
+
+void write_texture_count(RunState& state, std::int32_t count) {
+    state.tdt.put_i32(count);
+}
+
+bool write_texture_record(RunState& state, const LumpName& name, std::int16_t width,
+                          std::int16_t height, std::int16_t patch_count, std::int16_t transparent,
+                          std::vector<std::uint8_t> column_map) {
+    if (patch_count <= 0)
+        return false;
+    state.tdt.put_name(name);
+    state.tdt.put_i16(width);
+    state.tdt.put_i16(height);
+    state.tdt.put_i16(patch_count);
+    state.tdt.put_i16(transparent);
+    Console& console = state.console;
+    if (state.settings.listing) {
+        console.name(name);
+        for (std::int16_t value : {width, height, patch_count, transparent}) {
+            console.text("\t");
+            console.number(value, 4);
+        }
+        console.text("\n");
+    }
+    if (patch_count > 1) {
+        state.tdt.put_bytes(column_map);
+        if (state.settings.listing) {
+            std::string digits(column_map.size(), '0');
+            for (std::size_t x = 0; x < column_map.size(); ++x)
+                digits[x] = static_cast<char>('0' + column_map[x]);
+            console.line(digits);
+        }
+    }
+    return true;
+}
+
+void write_flats_section(RunState& state) {
+    const auto iwad_flats = listed_flats(state.lists.iwad_flats);
+    const auto pwad_flats = listed_flats(state.lists.pwad_flats);
+    state.tdt.put_i32(static_cast<std::int32_t>(iwad_flats.size() + pwad_flats.size()));
+    write_names(state, iwad_flats);
+    write_names(state, pwad_flats);
+    if (!state.settings.listing)
+        return;
+    state.console.text("\nFLATS\n\n");
+    if (iwad_flats.empty() && pwad_flats.empty())
+        state.console.text("(No flats!)\n");
+    print_names(state, iwad_flats);
+    print_names(state, pwad_flats);
+}
+
+void write_painful_and_grid_sections(RunState& state) {
+    const auto& painful = state.settings.painful_flats;
+    const auto& grid = state.settings.grid_flats;
+    state.tdt.put_i32(static_cast<std::int32_t>(painful.size()));
+    write_names(state, painful);
+    state.tdt.put_i32(static_cast<std::int32_t>(grid.size()));
+    write_names(state, grid);
+    print_name_section(state, "\nPAINFUL FLATS\n\n", "(No painful flats!)\n", painful);
+    print_name_section(state, "\nFLATS ON THE 64x64 GRID\n\n", "(No flats on the 64x64 grid!)\n",
+                       grid);
+}
+
+void write_64k_lumps_section(RunState& state) {
+    write_name_section(state, state.lists.lumps_64k, "\n64K LUMPS\n\n", "(No 64K LUMPS!)\n");
+}
+
+void write_colormaps_section(RunState& state) {
+    write_name_section(state, state.lists.colormaps, "\ncolormaps\n\n", "(No colormaps!)\n");
+}
+
+} // namespace zov
