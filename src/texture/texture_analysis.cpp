@@ -1,0 +1,175 @@
+#include "texture/texture_analysis.h"
+
+#include <algorithm>
+
+#include "zov/fatal_error.h"
+
+namespace zov {
+
+namespace {
+
+constexpr std::int64_t placement_size = 10;
+
+// A placement that covers pixels of the texture.
+struct Stamp {
+    std::int32_t origin_x;
+    std::int32_t origin_y;
+    std::int32_t first_column; // texture columns [first_column, end_column)
+    std::int32_t end_column;
+    const LumpNode* patch;
+};
+
+struct RowInterval {
+    std::int32_t begin;
+    std::int32_t end;
+};
+
+// Adds the rows of texture column x that stamp covers.
+void add_rows(const Stamp& stamp, std::int32_t x, std::int32_t height,
+              std::vector<RowInterval>& rows) {
+    const std::int32_t patch_height = stamp.patch->patch_height;
+    auto add = [&](std::int32_t begin, std::int32_t end) {
+        begin = std::max(begin + stamp.origin_y, 0);
+        end = std::min(end + stamp.origin_y, height);
+        if (begin < end)
+            rows.push_back({begin, end});
+    };
+    if (!stamp.patch->opacity_mask) {
+        add(0, patch_height);
+        return;
+    }
+    for (const RowSpan& span : stamp.patch->opacity_mask->column(x - stamp.origin_x))
+        add(span.begin, std::min<std::int32_t>(span.end, patch_height));
+}
+
+// Whether the rows of one column leave a gap in [0, height).
+bool leaves_gap(std::vector<RowInterval>& rows, std::int32_t height) {
+    std::sort(rows.begin(), rows.end(),
+              [](const RowInterval& a, const RowInterval& b) { return a.begin < b.begin; });
+    std::int32_t covered = 0;
+    for (const RowInterval& interval : rows) {
+        if (interval.begin > covered)
+            return true;
+        covered = std::max(covered, interval.end);
+    }
+    return covered < height;
+}
+
+// Whether some pixel of the width × height texture is covered by no opaque pixel of
+// any stamp. Columns are swept left to right with the stamps that span each one.
+bool has_see_through_pixel(std::int32_t width, std::int32_t height, std::vector<Stamp>& stamps) {
+    if (width <= 0 || height <= 0)
+        return false;
+    std::int64_t area = 0;
+    for (const Stamp& stamp : stamps) {
+        const std::int64_t rows =
+            std::min<std::int64_t>(stamp.origin_y + stamp.patch->patch_height, height) -
+            std::max(stamp.origin_y, 0);
+        area += rows * (stamp.end_column - stamp.first_column);
+    }
+    if (area < static_cast<std::int64_t>(width) * height)
+        return true;
+
+    std::sort(stamps.begin(), stamps.end(),
+              [](const Stamp& a, const Stamp& b) { return a.first_column < b.first_column; });
+    std::vector<const Stamp*> active;
+    std::vector<RowInterval> rows;
+    std::size_t next = 0;
+    bool same_as_last_column = false; // set while every active stamp is opaque
+    for (std::int32_t x = 0; x < width; ++x) {
+        const std::size_t before = active.size();
+        std::erase_if(active, [x](const Stamp* s) { return s->end_column <= x; });
+        bool changed = active.size() != before;
+        for (; next < stamps.size() && stamps[next].first_column <= x; ++next) {
+            active.push_back(&stamps[next]);
+            changed = true;
+        }
+        if (active.empty())
+            return true;
+        if (same_as_last_column && !changed)
+            continue;
+        rows.clear();
+        bool all_opaque = true;
+        for (const Stamp* stamp : active) {
+            add_rows(*stamp, x, height, rows);
+            all_opaque = all_opaque && !stamp->patch->opacity_mask;
+        }
+        if (leaves_gap(rows, height))
+            return true;
+        same_as_last_column = all_opaque;
+    }
+    return false;
+}
+
+// 1 for each column that two or more placements span, from per-column span counts
+// kept as differences. Returns whether any column is marked.
+bool mark_shared_columns(const std::vector<std::int32_t>& count_changes,
+                         std::vector<std::uint8_t>& column_map) {
+    bool any = false;
+    std::int32_t count = 0;
+    for (std::size_t x = 0; x < column_map.size(); ++x) {
+        count += count_changes[x];
+        column_map[x] = count >= 2 ? 1 : 0;
+        any = any || count >= 2;
+    }
+    return any;
+}
+
+} // namespace
+
+TextureAnalysis analyze_texture(RunState& state, std::int32_t width, std::int32_t height,
+                                std::int16_t patch_count, const ByteReader& placements,
+                                std::span<const LumpName> patch_names) {
+    // The column map and the coverage are sized width and width × height, and a
+    // negative size can't be had, whatever the placements.
+    std::vector<std::uint8_t> column_map = allocate_or_exit(width);
+    require_allocatable(width * height);
+
+    const TextureAnalysis dropped{0, 0, {}};
+    std::vector<std::int32_t> count_changes(static_cast<std::size_t>(width) + 1, 0);
+    std::vector<Stamp> stamps;
+    LumpName cached_name{}; // the cache starts as eight zero bytes with no node
+    const LumpNode* cached_patch = nullptr;
+
+    for (std::int16_t p = 0; p < patch_count; ++p) {
+        const std::int32_t origin_x = *placements.i16(p * placement_size);
+        const std::int32_t origin_y = *placements.i16(p * placement_size + 2);
+        const std::int32_t patch_index = *placements.i16(p * placement_size + 4);
+        // A placement right of the texture is skipped before its patch is looked up.
+        if (origin_x >= width)
+            continue;
+        if (patch_index < 0 || static_cast<std::size_t>(patch_index) >= patch_names.size())
+            return dropped;
+        const LumpName& name = patch_names[static_cast<std::size_t>(patch_index)];
+        if (!lump_names_match(name, cached_name)) {
+            copy_lump_name(cached_name, name);
+            cached_patch = find_patch_node(state, name);
+        }
+        if (cached_patch == nullptr)
+            return dropped;
+        // One opaque patch at the origin: nothing to compose, whatever its size.
+        if (origin_x == 0 && origin_y == 0 && patch_count == 1 && cached_patch->see_through == 0)
+            return TextureAnalysis{1, 0, {}};
+
+        const std::int32_t first_column = std::max(origin_x, 0);
+        const std::int32_t end_column = std::min(origin_x + cached_patch->patch_width, width);
+        if (first_column >= end_column)
+            continue;
+        ++count_changes[static_cast<std::size_t>(first_column)];
+        --count_changes[static_cast<std::size_t>(end_column)];
+        if (cached_patch->patch_height > 0 && origin_y < height &&
+            origin_y + cached_patch->patch_height > 0)
+            stamps.push_back({origin_x, origin_y, first_column, end_column, cached_patch});
+    }
+
+    TextureAnalysis result;
+    result.patch_count = patch_count;
+    if (mark_shared_columns(count_changes, column_map))
+        result.column_map = std::move(column_map);
+    else
+        result.patch_count = 1;
+    result.transparent = has_see_through_pixel(width, height, stamps) ? 1 : 0;
+    return result;
+}
+
+} // namespace zov

@@ -1,0 +1,110 @@
+#include "texture/texture_pass.h"
+
+#include <cstring>
+
+#include "output/tdt_writers.h"
+#include "texture/texture_analysis.h"
+#include "zov/fatal_error.h"
+
+namespace zov {
+
+namespace {
+
+constexpr std::int64_t definition_header_size = 22;
+constexpr std::int64_t placement_size = 10;
+
+// SKINEDGE and ZZZFACE3 as whole names, and every name that begins with SKY2, are
+// recorded as one opaque patch without analysis.
+bool is_special_texture_name(const LumpName& name) {
+    const char* text = reinterpret_cast<const char*>(name.data());
+    return std::strncmp(text, "SKINEDGE", 8) == 0 || std::strncmp(text, "SKY2", 4) == 0 ||
+           std::strncmp(text, "ZZZFACE3", 8) == 0;
+}
+
+bool is_texture_wad(const RunState& state, WadKind kind) {
+    return kind == WadKind::pwad || !state.settings.pwad_in_use;
+}
+
+// Analyses and writes the definition at offset. Returns whether a record was written.
+bool write_definition(RunState& state, const WadFile& wad, const ByteReader& lump, std::int32_t k,
+                      std::int32_t offset, std::span<const LumpName> patch_names) {
+    const auto header = lump.sub(offset, definition_header_size);
+    if (!header) {
+        state.console.warning("texture " + std::to_string(k) + " of TEXTURE1 in " + wad.path() +
+                              " lies outside the lump; it is dropped");
+        return false;
+    }
+    const LumpName name = *header->name(0);
+    const std::int16_t width = *header->i16(12);
+    const std::int16_t height = *header->i16(14);
+    const std::int16_t patch_count = *header->i16(20);
+    if (is_special_texture_name(name))
+        return write_texture_record(state, name, width, height, 1, 0, {});
+
+    // The placements are checked before they are read, but after the sizes, whose
+    // checks end the run whatever the placements hold.
+    require_allocatable(width);
+    require_allocatable(width * height);
+    const auto placements = lump.sub(offset + definition_header_size,
+                                     std::max<std::int64_t>(patch_count, 0) * placement_size);
+    if (!placements) {
+        state.console.warning("texture " + printable_lump_name(name) + " of TEXTURE1 in " +
+                              wad.path() + " has patch placements past the end of the lump; " +
+                              "it is dropped");
+        return false;
+    }
+    TextureAnalysis analysis =
+        analyze_texture(state, width, height, patch_count, *placements, patch_names);
+    return write_texture_record(state, name, width, height, analysis.patch_count,
+                                analysis.transparent, std::move(analysis.column_map));
+}
+
+void write_texture_section(RunState& state, WadFile& wad, const Directory& directory,
+                           const LumpNode& node, std::span<const LumpName> patch_names) {
+    const DirectoryEntry& entry = directory.entries[static_cast<std::size_t>(node.directory_index)];
+    require_allocatable(entry.size);
+    std::vector<std::uint8_t> buffer;
+    const ByteReader lump = wad.read_lump(entry, node.directory_index, state.console, buffer);
+    const auto count = lump.i32(0);
+    if (!count) {
+        state.console.warning("TEXTURE1 of " + wad.path() +
+                              " is too short to hold its count; it defines no textures");
+    }
+    const std::int64_t count_position = state.tdt.position();
+    write_texture_count(state, count.value_or(0));
+    if (count.value_or(0) <= 0)
+        return;
+
+    const std::int64_t held = (static_cast<std::int64_t>(lump.size()) - 4) / 4;
+    const std::int32_t listed = static_cast<std::int32_t>(std::min<std::int64_t>(*count, held));
+    if (listed < *count)
+        state.console.warning("TEXTURE1 of " + wad.path() + " says " + std::to_string(*count) +
+                              " textures but holds offsets for " + std::to_string(listed) +
+                              "; the rest are dropped");
+    std::int32_t written = 0;
+    for (std::int32_t k = 0; k < listed; ++k) {
+        if (write_definition(state, wad, lump, k, *lump.i32(4 + 4 * std::int64_t{k}), patch_names))
+            ++written;
+    }
+    // The count tells a reader where the section ends: it counts the records written.
+    state.tdt.patch_i32(count_position, written);
+}
+
+} // namespace
+
+bool process_textures(RunState& state, WadKind kind, WadFile& wad, const Directory& directory,
+                      std::span<const LumpName> patch_names) {
+    const LumpNode* node = find_lump_node(state, kind, make_lump_name("TEXTURE1"));
+    if (node == nullptr ||
+        directory.entries[static_cast<std::size_t>(node->directory_index)].size == 0) {
+        state.console.text("==  Error: There are no textures in ");
+        state.console.text(wad.path());
+        state.console.line("!");
+        return false;
+    }
+    if (is_texture_wad(state, kind))
+        write_texture_section(state, wad, directory, *node, patch_names);
+    return true;
+}
+
+} // namespace zov

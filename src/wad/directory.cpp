@@ -1,0 +1,76 @@
+#include "wad/directory.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "zov/fatal_error.h"
+
+namespace zov {
+
+namespace {
+
+constexpr std::int64_t header_size = 12;
+constexpr std::int64_t entry_size = 16;
+
+std::vector<DirectoryEntry> parse_entries(const ByteReader& bytes, std::int32_t count) {
+    std::vector<DirectoryEntry> entries(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int64_t at = i * entry_size;
+        DirectoryEntry& entry = entries[static_cast<std::size_t>(i)];
+        entry.offset = *bytes.i32(at);
+        entry.size = *bytes.i32(at + 4);
+        entry.name = *bytes.name(at + 8);
+    }
+    return entries;
+}
+
+} // namespace
+
+std::int32_t Directory::find_lump(std::string_view name) const {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const LumpName& stored = entries[i].name;
+        const auto length =
+            static_cast<std::size_t>(std::find(stored.begin(), stored.end(), 0) - stored.begin());
+        if (length == name.size() && std::memcmp(stored.data(), name.data(), length) == 0)
+            return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+Directory load_directory(RunState& state, WadKind kind, WadFile& wad) {
+    std::vector<std::uint8_t> buffer;
+    wad.read_at(0, header_size, buffer);
+    const ByteReader header(buffer);
+    if (!header.has(0, header_size))
+        fail(wad.path() + " is not a WAD: the file is " + std::to_string(wad.size()) +
+             " bytes long, shorter than a WAD header");
+    const std::int32_t count = *header.i32(4);
+    const std::int32_t offset = *header.i32(8);
+    if (count < 0)
+        fail(wad.path() + " is not a WAD: its header gives a negative lump count (" +
+             std::to_string(count) + ")");
+    const std::int64_t length = count * entry_size;
+    if (offset < 0 || offset > wad.size() || length > wad.size() - offset)
+        fail(wad.path() + " is damaged: its directory of " + std::to_string(count) +
+             " lumps at offset " + std::to_string(offset) + " does not fit in the file (" +
+             std::to_string(wad.size()) + " bytes)");
+
+    wad.read_at(offset, length, buffer);
+    const ByteReader bytes(buffer);
+    if (!bytes.has(0, length))
+        fail(wad.path() + " can't be read: its directory is cut short");
+
+    Directory directory{parse_entries(bytes, count)};
+    LumpIndex& index = lump_index(state, kind);
+    index.reset(directory.entries.size());
+    for (std::int32_t i = 0; i < count; ++i)
+        index.index_lump(i, directory.entries[static_cast<std::size_t>(i)]);
+    return directory;
+}
+
+void release_directory(Directory& directory) {
+    directory.entries.clear();
+    directory.entries.shrink_to_fit();
+}
+
+} // namespace zov

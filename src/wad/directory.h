@@ -1,0 +1,29 @@
+// The directory of the WAD whose pass is running, and the index built from it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "wad/wad_file.h"
+#include "zov/directory_entry.h"
+#include "zov/run_state.h"
+
+namespace zov {
+
+struct Directory {
+    std::vector<DirectoryEntry> entries;
+
+    // The index of the earliest entry whose name, up to its first NUL, equals name
+    // exactly (case-sensitive), or -1.
+    std::int32_t find_lump(std::string_view name) const;
+};
+
+// Reads the header and directory of wad, and builds the lump index of kind from them.
+// A header or directory that does not lie wholly inside the file ends the run.
+Directory load_directory(RunState& state, WadKind kind, WadFile& wad);
+
+// Ends the current directory; the lump index stays.
+void release_directory(Directory& directory);
+
+} // namespace zov

@@ -1,0 +1,78 @@
+#include "wad/lump_index.h"
+
+namespace zov {
+
+namespace {
+
+std::size_t slot_of(std::uint64_t key, std::size_t mask) {
+    // Fibonacci hashing spreads the 8 name bytes over the table.
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+std::size_t table_size_for(std::size_t count) {
+    std::size_t size = 64;
+    while (size < count * 2)
+        size *= 2;
+    return size;
+}
+
+} // namespace
+
+void LumpIndex::reset(std::size_t count) {
+    nodes_.clear();
+    nodes_.reserve(count);
+    slots_.assign(table_size_for(count), 0);
+    keys_.assign(slots_.size(), 0);
+}
+
+void LumpIndex::index_lump(std::int32_t index, const DirectoryEntry& entry) {
+    if ((nodes_.size() + 1) * 2 > slots_.size())
+        grow();
+    LumpNode& node = nodes_.emplace_back();
+    copy_lump_name(node.name, entry.name);
+    node.directory_index = index;
+
+    const std::uint64_t key = lump_name_key(entry.name);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = slot_of(key, mask);; slot = (slot + 1) & mask) {
+        if (slots_[slot] == 0) {
+            slots_[slot] = static_cast<std::uint32_t>(nodes_.size());
+            keys_[slot] = key;
+            return;
+        }
+        if (keys_[slot] == key)
+            return; // an earlier entry of a matching name keeps the slot
+    }
+}
+
+LumpNode* LumpIndex::find(const LumpName& name) {
+    if (nodes_.empty())
+        return nullptr;
+    const std::uint64_t key = lump_name_key(name);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = slot_of(key, mask); slots_[slot] != 0; slot = (slot + 1) & mask) {
+        if (keys_[slot] == key)
+            return &nodes_[slots_[slot] - 1];
+    }
+    return nullptr;
+}
+
+void LumpIndex::grow() {
+    const std::size_t size = table_size_for(nodes_.size() + 1) * 2;
+    std::vector<std::uint32_t> old_slots = std::move(slots_);
+    std::vector<std::uint64_t> old_keys = std::move(keys_);
+    slots_.assign(size, 0);
+    keys_.assign(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < old_slots.size(); ++i) {
+        if (old_slots[i] == 0)
+            continue;
+        std::size_t slot = slot_of(old_keys[i], mask);
+        while (slots_[slot] != 0)
+            slot = (slot + 1) & mask;
+        slots_[slot] = old_slots[i];
+        keys_[slot] = old_keys[i];
+    }
+}
+
+} // namespace zov

@@ -1,0 +1,36 @@
+// The lump index of one WAD: a node for every directory entry, found by name with
+// lump_names_match semantics, always the earliest entry that matches.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "zov/directory_entry.h"
+#include "zov/lump_node.h"
+
+namespace zov {
+
+class LumpIndex {
+  public:
+    // Empties the index and prepares it for count entries.
+    void reset(std::size_t count);
+
+    // Adds the node of directory entry index; a name that matches an earlier node's
+    // stays with that earlier node.
+    void index_lump(std::int32_t index, const DirectoryEntry& entry);
+
+    LumpNode* find(const LumpName& name);
+
+    std::size_t size() const { return nodes_.size(); }
+
+  private:
+    void grow();
+
+    std::vector<LumpNode> nodes_;
+    // Open addressing: for each slot the node number + 1, or 0 when empty.
+    std::vector<std::uint32_t> slots_;
+    std::vector<std::uint64_t> keys_;
+};
+
+} // namespace zov
