@@ -6,12 +6,23 @@
 namespace zov {
 
 void fail(const std::string& cause) {
-    throw FatalError("==    Error: " + cause);
+    std::string line = "==    Error: ";
+    line += cause;
+    throw FatalError(line);
 }
+
+namespace {
+[[noreturn]] void fail_allocation(std::int32_t size) {
+    std::string cause = "Can't malloc ";
+    cause += std::to_string(size);
+    cause += " bytes";
+    fail(cause);
+}
+} // namespace
 
 void require_allocatable(std::int32_t size) {
     if (size < 0)
-        fail("Can't malloc " + std::to_string(size) + " bytes");
+        fail_allocation(size);
 }
 
 std::vector<std::uint8_t> allocate_or_exit(std::int32_t size) {
@@ -19,7 +30,7 @@ std::vector<std::uint8_t> allocate_or_exit(std::int32_t size) {
     try {
         return std::vector<std::uint8_t>(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
-        fail("Can't malloc " + std::to_string(size) + " bytes");
+        fail_allocation(size);
     }
 }
 

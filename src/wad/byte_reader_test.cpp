@@ -1,0 +1,36 @@
+#include "zov/byte_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace zov {
+namespace {
+
+TEST(ByteReader, ReadsLittleEndianSignedValues) {
+    const std::vector<std::uint8_t> bytes{0xFE, 0xFF, 0x01, 0x00, 0x00, 0x80};
+    const ByteReader reader(bytes);
+    EXPECT_EQ(reader.i16(0), -2);
+    EXPECT_EQ(reader.i32(2), -2147483647); // 01 00 00 80
+    EXPECT_EQ(reader.u8(5), 0x80);
+}
+
+TEST(ByteReader, ReportsBytesThatAreNotThere) {
+    const std::vector<std::uint8_t> bytes(10, 0);
+    const ByteReader reader(bytes);
+    EXPECT_TRUE(reader.i32(6).has_value());
+    EXPECT_FALSE(reader.i32(7).has_value());
+    EXPECT_FALSE(reader.u8(-1).has_value());
+    EXPECT_FALSE(reader.name(3).has_value());
+    EXPECT_TRUE(reader.sub(10, 0).has_value());
+    EXPECT_FALSE(reader.sub(11, 0).has_value());
+    // Sizes that would wrap a naive off + n test.
+    EXPECT_FALSE(reader.has(4, std::numeric_limits<std::int64_t>::max()));
+    EXPECT_FALSE(reader.has(std::numeric_limits<std::int64_t>::max(), 1));
+    EXPECT_FALSE(reader.has(2, -1));
+}
+
+} // namespace
+} // namespace zov

@@ -1,0 +1,47 @@
+// Runs the built zov_pre as a user would: in a working directory, with arguments.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zov::test {
+
+struct ProgramResult {
+    std::string out; // standard output, byte for byte
+    std::string err; // standard error
+    int status = -1; // exit status, or -1 when the program did not exit normally
+};
+
+// Limits for the child process; 0 leaves a limit as it is.
+struct ProgramLimits {
+    unsigned long long file_size = 0;     // bytes; writes past it fail (SIGXFSZ is ignored)
+    unsigned long long address_space = 0; // bytes
+};
+
+// The path of the zov_pre binary under test.
+std::filesystem::path program_path();
+
+ProgramResult run_program_in(const std::filesystem::path& directory,
+                             const std::vector<std::string>& arguments,
+                             const ProgramLimits& limits = {});
+
+// A fresh directory, removed with everything in it at the end of its scope.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Writes text to path as it stands (no line-end translation).
+void write_text(const std::filesystem::path& path, const std::string& text);
+std::string read_text(const std::filesystem::path& path);
+
+} // namespace zov::test

@@ -1,0 +1,75 @@
+// Builds WAD files and their lumps for tests, examples, fuzz seeds and benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zov::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put_i16(Bytes& out, std::int32_t value);
+void put_i32(Bytes& out, std::int32_t value);
+// name's bytes, cut or NUL-padded to 8; bytes after a NUL in name are kept.
+void put_name(Bytes& out, std::string_view name);
+
+class WadBuilder {
+  public:
+    // Adds a lump; name may hold any bytes, NULs included (std::string("A\0x", 3)).
+    WadBuilder& add(std::string_view name, Bytes data = {});
+    // Adds a directory entry with the given offset and size and no data of its own.
+    WadBuilder& add_entry(std::string_view name, std::int32_t offset, std::int32_t size);
+
+    // The WAD: header, lump data, then the directory (or the directory first).
+    Bytes build(std::string_view tag = "IWAD", bool directory_first = false) const;
+
+  private:
+    struct Lump {
+        std::string name;
+        Bytes data;
+        bool raw_entry = false;
+        std::int32_t offset = 0;
+        std::int32_t size = 0;
+    };
+    std::vector<Lump> lumps_;
+};
+
+Bytes make_pnames(const std::vector<std::string>& names);
+// A PNAMES lump whose count field says count, holding names.
+Bytes make_pnames(std::int32_t count, const std::vector<std::string>& names);
+
+struct Post {
+    std::uint8_t top;
+    std::uint8_t length;
+};
+using Column = std::vector<Post>;
+
+// A picture of width × height whose columns hold the given posts (pixel values 0).
+Bytes make_picture(std::int16_t width, std::int16_t height, const std::vector<Column>& columns);
+// A picture with every pixel covered by one post per column (height at most 255).
+Bytes make_solid_picture(std::int16_t width, std::int16_t height);
+
+struct Placement {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    std::int16_t patch = 0;
+};
+
+struct TextureDefinition {
+    std::string name;
+    std::int16_t width = 0;
+    std::int16_t height = 0;
+    std::vector<Placement> placements;
+    // The patch count field; -1 means placements.size().
+    std::int32_t patch_count = -1;
+};
+
+Bytes make_texture1(const std::vector<TextureDefinition>& textures);
+
+void write_file(const std::filesystem::path& path, const Bytes& bytes);
+Bytes read_file(const std::filesystem::path& path);
+
+} // namespace zov::test
