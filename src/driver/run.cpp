@@ -1,6 +1,8 @@
 #include "driver/run.h"
 
+#include <filesystem>
 #include <memory>
+#include <utility>
 #include <new>
 
 #include "driver/configuration_reader.h"
@@ -38,6 +40,27 @@ void check_configured_files(const RunSettings& settings) {
         fail("No TDT file is specified.  Check your *.ini file");
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+// The TDT file replaces what stands at its path when the run completes: a path that
+// names an input (through any spelling or link) would destroy it.
+void check_output_is_not_an_input(const RunSettings& settings) {
+    const std::string configuration =
+        settings.alternate_configuration ? settings.configuration_path : "zov.ini";
+    const std::pair<const std::string*, const char*> inputs[] = {
+        {&settings.iwad_path, "the IWAD"},
+        {&settings.pwad_path, "the PWAD"},
+        {&configuration, "the configuration file"}};
+    for (const auto& [path, role] : inputs) {
+        if (!path->empty() && same_file(settings.tdt_path, *path))
+            fail("The TDT file " + settings.tdt_path + " is " + role + " " + *path +
+                 "; it would be overwritten");
+    }
+}
+
 void run(RunState& state, TdtFile& tdt_file, const std::vector<std::string>& arguments,
          std::FILE* diagnostics) {
     Console& console = state.console;
@@ -60,6 +83,7 @@ void run(RunState& state, TdtFile& tdt_file, const std::vector<std::string>& arg
         pwad = std::make_unique<WadFile>(settings.pwad_path);
     }
     print_file_line(console, "==   Output: ", settings.tdt_path);
+    check_output_is_not_an_input(settings);
     tdt_file.open(settings.tdt_path);
     state.tdt.attach(tdt_file.stream(), settings.tdt_path);
 
