@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Benchmarks of zov_pre: builds the release program in build-bench, makes the synthetic
+# megawad when it is missing, and in one hyperfine run times `zov_pre -p` beside `cat`
+# on freedoom2.wad and on the megawad. Prints the ratios of the medians, the peak
+# memory of both zov_pre runs, the callgrind instruction count of the freedoom2 run,
+# the micro-benchmarks, and a summary table for the README.
+#
+# Usage: bench/run_benchmarks.sh [--profile] [--no-micro]
+#   --profile   also run callgrind on both runs and print the top functions
+#   --no-micro  skip the micro-benchmarks
+# Environment: RUNS (20), WARMUP (3), FREEDOOM2 (/usr/share/games/doom/freedoom2.wad).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-bench
+work=$build/bench-work
+runs=${RUNS:-20}
+warmup=${WARMUP:-3}
+freedoom2=${FREEDOOM2:-/usr/share/games/doom/freedoom2.wad}
+profile=0
+micro=1
+for arg in "$@"; do
+    case $arg in
+    --profile) profile=1 ;;
+    --no-micro) micro=0 ;;
+    *)
+        echo "unknown option: $arg" >&2
+        exit 2
+        ;;
+    esac
+done
+
+# Tools, installed when absent (the script runs as root).
+missing=()
+command -v hyperfine >/dev/null || missing+=(hyperfine)
+command -v valgrind >/dev/null || missing+=(valgrind)
+[ -x /usr/bin/time ] || missing+=(time)
+[ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+command -v cmake >/dev/null || missing+=(cmake)
+[ -f "$freedoom2" ] || missing+=(freedoom)
+if ((${#missing[@]})); then
+    echo "== installing ${missing[*]}"
+    apt-get update -qq && apt-get install -y -qq "${missing[@]}"
+fi
+
+mkdir -p "$work"
+echo "== building Release in $build"
+generator=()
+if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+    generator=(-G Ninja)
+fi
+if ! { cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DZOV_BUILD_BENCHMARKS=ON -DZOV_BUILD_TESTS=OFF &&
+    cmake --build "$build" --target zov_pre make_megawad zov_micro_bench; } >"$work/build.log" 2>&1; then
+    cat "$work/build.log"
+    exit 1
+fi
+zov=$build/zov_pre
+
+# Working directories: each holds its zov.ini, and the TDT file is written there.
+fd2_dir=$work/freedoom2
+mega_dir=$work/megawad
+mkdir -p "$fd2_dir" "$mega_dir"
+sed "s|^IWAD_FILE = .*|IWAD_FILE = $freedoom2|" "$root/bench/freedoom2.ini" >"$fd2_dir/zov.ini"
+if [ ! -f "$mega_dir/megawad.wad" ] || [ "$build/bench/make_megawad" -nt "$mega_dir/megawad.wad" ]; then
+    echo "== generating the megawad in $mega_dir"
+    "$build/bench/make_megawad" "$mega_dir"
+fi
+mega_files=("$mega_dir/megawad.wad" "$mega_dir/megapwad.wad")
+
+echo "== hyperfine: $warmup warm-up runs, $runs runs each"
+csv=$work/hyperfine.csv
+hyperfine --warmup "$warmup" --runs "$runs" --style basic \
+    --export-csv "$csv" --export-markdown "$work/hyperfine.md" \
+    -n zov-freedoom2 "cd '$fd2_dir' && '$zov' -p > /dev/null" \
+    -n cat-freedoom2 "cat '$freedoom2' > /dev/null" \
+    -n zov-megawad "cd '$mega_dir' && '$zov' -p > /dev/null" \
+    -n cat-megawad "cat '${mega_files[0]}' '${mega_files[1]}' > /dev/null"
+
+# A column of a command's row, in seconds, from the CSV
+# (command,mean,stddev,median,user,system,min,max).
+column() { awk -F, -v name="$1" -v col="$2" '$1 == name { print $col }' "$csv"; }
+median() { column "$1" 4; }
+cpu() { # mean user and system time
+    awk -v u="$(column "$1" 5)" -v s="$(column "$1" 6)" \
+        'BEGIN { printf "user %.1f ms, system %.1f ms", u * 1000, s * 1000 }'
+}
+ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+zov_fd2=$(median zov-freedoom2)
+cat_fd2=$(median cat-freedoom2)
+zov_mega=$(median zov-megawad)
+cat_mega=$(median cat-megawad)
+ratio_fd2=$(ratio "$zov_fd2" "$cat_fd2")
+ratio_mega=$(ratio "$zov_mega" "$cat_mega")
+echo
+echo "== ratios of medians (zov_pre / cat)"
+echo "freedoom2: $(ms "$zov_fd2") / $(ms "$cat_fd2") = $ratio_fd2 (target <= 0.5)"
+echo "megawad:   $(ms "$zov_mega") / $(ms "$cat_mega") = $ratio_mega (target <= 1.0)"
+for name in zov-freedoom2 cat-freedoom2 zov-megawad cat-megawad; do
+    echo "$name: $(cpu $name) (means)"
+done
+
+# Peak memory: Maximum resident set size of one run, in KiB.
+peak_kib() {
+    (cd "$1" && /usr/bin/time -v -o "$work/time.txt" "$zov" -p >/dev/null)
+    awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt"
+}
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+peak_fd2=$(peak_kib "$fd2_dir")
+peak_mega=$(peak_kib "$mega_dir")
+echo
+echo "== peak memory (maximum resident set size)"
+echo "freedoom2: $(mib "$peak_fd2") (target < 8 MiB)"
+echo "megawad:   $(mib "$peak_mega") (target < 64 MiB)"
+
+# Instruction count: total Ir of a callgrind run.
+callgrind_run() { # dir output-file
+    (cd "$1" && valgrind --tool=callgrind --callgrind-out-file="$2" "$zov" -p >/dev/null 2>"$2.log")
+    awk '/^(summary|totals):/ { print $2; exit }' "$2"
+}
+group() { echo "$1" | sed -e ':a' -e 's/\B[0-9]\{3\}\>/,&/' -e 'ta'; }
+ir_fd2=$(callgrind_run "$fd2_dir" "$work/callgrind.freedoom2.out")
+echo
+echo "== callgrind, freedoom2 run: $(group "$ir_fd2") instructions (Ir)"
+
+# The 15 costliest functions of a callgrind output: by self cost, and by inclusive
+# cost among the program's own functions (the wrappers above main left out).
+top_functions() { # callgrind output file
+    echo "-- by self cost"
+    callgrind_annotate --inclusive=no "$1" 2>/dev/null |
+        awk '/file:function/ { on = 1; next } on && NF && !/^-+$/ && n++ < 15'
+    echo "-- by inclusive cost"
+    callgrind_annotate --inclusive=yes "$1" 2>/dev/null |
+        awk '/file:function/ { on = 1; next } on && /zov::/ && n++ < 15'
+}
+if ((profile)); then
+    ir_mega=$(callgrind_run "$mega_dir" "$work/callgrind.megawad.out")
+    echo "== callgrind, megawad run: $(group "$ir_mega") instructions (Ir)"
+    echo
+    echo "== profile, freedoom2 run"
+    top_functions "$work/callgrind.freedoom2.out"
+    echo
+    echo "== profile, megawad run"
+    top_functions "$work/callgrind.megawad.out"
+fi
+
+if ((micro)); then
+    echo
+    echo "== micro-benchmarks"
+    "$build/bench/zov_micro_bench" --benchmark_min_time=0.2 | tee "$work/micro.txt"
+fi
+
+verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "met" : "missed" }'; }
+summary=$work/summary.md
+{
+    echo "Measured $(date -u +%Y-%m-%d) on $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores, commit $(git -C "$root" rev-parse --short HEAD); medians of $runs runs after $warmup warm-up runs."
+    echo
+    echo "| run | zov_pre -p | cat | ratio | target | peak memory | target |"
+    echo "|---|---|---|---|---|---|---|"
+    echo "| freedoom2.wad | $(ms "$zov_fd2") | $(ms "$cat_fd2") | $ratio_fd2 | <= 0.5 ($(verdict "$ratio_fd2" 0.5)) | $(mib "$peak_fd2") | < 8 MiB ($(verdict "$peak_fd2" 8191)) |"
+    echo "| megawad + PWAD | $(ms "$zov_mega") | $(ms "$cat_mega") | $ratio_mega | <= 1.0 ($(verdict "$ratio_mega" 1.0)) | $(mib "$peak_mega") | < 64 MiB ($(verdict "$peak_mega" 65535)) |"
+    echo
+    echo "Instructions (callgrind, freedoom2 run): $(group "$ir_fd2")."
+} >"$summary"
+echo
+echo "== summary (also in $summary)"
+cat "$summary"
