@@ -62,6 +62,11 @@ class LoadDirectory : public testing::Test {
         }
         return "";
     }
+    // The directory index of the node found for name, or -1 for none.
+    std::int32_t indexed_at(WadKind kind, const char* name) {
+        const LumpNode* node = find_lump_node(state, kind, make_lump_name(name));
+        return node == nullptr ? -1 : node->directory_index;
+    }
     TempWad file;
     Console console;
     RunState state{console};
@@ -101,7 +106,7 @@ TEST_F(LoadDirectory, DirectoryAfterTheData) {
     const Bytes bytes = sample().build("IWAD");
     const Directory directory = load(bytes);
     expect_sample(directory, bytes);
-    EXPECT_EQ(find_lump_node(state, WadKind::iwad, make_lump_name("flat1"))->directory_index, 2);
+    EXPECT_EQ(indexed_at(WadKind::iwad, "flat1"), 2);
     EXPECT_EQ(state.PWAD_ARRAY.size(), 0u);
 }
 
@@ -110,7 +115,7 @@ TEST_F(LoadDirectory, DirectoryBeforeTheDataAnyTag) {
     const Bytes bytes = sample().build("JUNK", true);
     const Directory directory = load(bytes, WadKind::pwad);
     expect_sample(directory, bytes);
-    EXPECT_EQ(find_lump_node(state, WadKind::pwad, make_lump_name("F_END"))->directory_index, 4);
+    EXPECT_EQ(indexed_at(WadKind::pwad, "F_END"), 4);
     EXPECT_EQ(state.IWAD_ARRAY.size(), 0u);
 }
 

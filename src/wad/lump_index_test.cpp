@@ -246,7 +246,7 @@ TEST_F(PatchLookup, IwadOnlyWithoutPwad) {
     state.settings.pwad_in_use = false;
     EXPECT_EQ(iwad_index_of("SHARED"), 2);
     EXPECT_EQ(find_patch_node(state, raw("NEWONE")), nullptr);
-    EXPECT_EQ(find_lump_node(state, WadKind::pwad, raw("NEWONE"))->directory_index, 1);
+    EXPECT_EQ(found_at(state.PWAD_ARRAY, raw("NEWONE")), 1);
 }
 
 } // namespace
