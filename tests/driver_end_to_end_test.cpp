@@ -1,0 +1,392 @@
+// The program's frame as a user meets it: command line, configuration file, console
+// lines, exit status and the TDT file, running the real binary in a fresh directory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "program_runner.h"
+#include "wad_builder.h"
+
+namespace zov::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const std::string banner = "== ZOV_PRE v3.00\n==\n";
+const std::string listing_header = "\nNAME       WIDTH  HEIGHT  PATCH_COUNT  TRANSPARENT\n\n";
+const std::string empty_sections = "\nFLATS\n\n(No flats!)\n"
+                                   "\nPAINFUL FLATS\n\n(No painful flats!)\n"
+                                   "\nFLATS ON THE 64x64 GRID\n\n(No flats on the 64x64 grid!)\n"
+                                   "\n64K LUMPS\n\n(No 64K LUMPS!)\n"
+                                   "\ncolormaps\n\n(No colormaps!)\n";
+const std::string no_iwad = "==    Error: No IWAD is specified.  Check your *.ini file\n";
+const std::string no_tdt = "==    Error: No TDT file is specified.  Check your *.ini file\n";
+
+std::string i16(std::int16_t value) {
+    const auto bits = static_cast<std::uint16_t>(value);
+    return {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
+}
+
+std::string i32(std::int32_t value) {
+    return i16(static_cast<std::int16_t>(value & 0xFFFF)) +
+           i16(static_cast<std::int16_t>((value >> 16) & 0xFFFF));
+}
+
+// The 8 bytes of a name, NUL-padded.
+std::string slot(std::string text) {
+    text.resize(8, '\0');
+    return text;
+}
+
+std::vector<std::string> entries(const fs::path& directory) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(directory))
+        out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+using Names = std::vector<std::string>;
+
+// A WAD that the program reads through: no TEXTURE1, no lists.
+Bytes empty_wad() {
+    return WadBuilder().build("IWAD");
+}
+
+// The files of a completed run: empty IWAD, zov.ini naming it and out.tdt.
+void write_plain_run(const TempDir& dir) {
+    write_file(dir / "iwad.wad", empty_wad());
+    write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = out.tdt\n");
+}
+
+std::string frame(const std::string& tdt, const std::string& iwad = "iwad.wad") {
+    return banner + "==     IWAD: " + iwad + "\n==   Output: " + tdt + "\n";
+}
+
+std::string no_textures(const std::string& wad) {
+    return "==  Error: There are no textures in " + wad + "!\n";
+}
+
+TEST(DriverEndToEnd, EmptyWadGivesTwentyZeroBytes) {
+    TempDir dir;
+    write_plain_run(dir);
+    const ProgramResult quiet = run_program_in(dir.path(), {});
+    EXPECT_EQ(quiet.out, frame("out.tdt") + no_textures("iwad.wad"));
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(read_text(dir / "out.tdt"), std::string(20, '\0'));
+
+    const ProgramResult listed = run_program_in(dir.path(), {"-p"});
+    EXPECT_EQ(listed.out,
+              frame("out.tdt") + listing_header + no_textures("iwad.wad") + empty_sections);
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(read_text(dir / "out.tdt"), std::string(20, '\0'));
+    EXPECT_EQ(entries(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
+}
+
+struct MissingFileCase {
+    const char* what;
+    std::string configuration;
+    std::string out; // after the banner
+};
+
+TEST(DriverEndToEnd, ConfigurationWithoutIwadOrTdtEndsTheRun) {
+    const MissingFileCase cases[] = {
+        {"nothing named", "", no_iwad},
+        {"only a TDT file", "TDT_FILE = out.tdt\n", no_iwad},
+        {"only an IWAD", "IWAD_FILE = iwad.wad\n", no_tdt},
+        {"empty IWAD value", "IWAD_FILE =\nTDT_FILE = out.tdt\n", no_iwad},
+        {"only painful flats", "[PAIN]\nA\nB\nC\n", no_iwad},
+        {"lower-case keys", "iwad_file = iwad.wad\ntdt_file = out.tdt\n", no_iwad},
+    };
+    for (const MissingFileCase& c : cases) {
+        TempDir dir;
+        write_file(dir / "iwad.wad", empty_wad());
+        write_text(dir / "zov.ini", c.configuration);
+        const ProgramResult result = run_program_in(dir.path(), {"-p"});
+        EXPECT_EQ(result.out, banner + c.out) << c.what;
+        EXPECT_EQ(result.err, "") << c.what;
+        EXPECT_EQ(result.status, 1) << c.what;
+        EXPECT_EQ(entries(dir.path()), (Names{"iwad.wad", "zov.ini"})) << c.what;
+    }
+}
+
+TEST(DriverEndToEnd, MissingAlternateConfigurationDoesNotFallBackToZovIni) {
+    TempDir dir;
+    write_plain_run(dir);
+    const ProgramResult result = run_program_in(dir.path(), {"-i", "nothere.ini"});
+    EXPECT_EQ(result.out, banner + "==    Error: Can't open nothere.ini\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(fs::exists(dir / "out.tdt"));
+}
+
+TEST(DriverEndToEnd, ConfigurationThatIsADirectoryCantBeOpened) {
+    TempDir dir;
+    write_plain_run(dir);
+    fs::create_directory(dir / "conf.d");
+    const ProgramResult result = run_program_in(dir.path(), {"-i", "conf.d"});
+    // FAULT: a directory named with -i opens for reading on Linux and reads as an empty
+    // configuration, so the run ends with "No IWAD is specified" instead of the
+    // "Can't open" line that the program gives for an IWAD path naming a directory.
+    EXPECT_EQ(result.out, banner + "==    Error: Can't open conf.d\n");
+    EXPECT_EQ(result.status, 1);
+}
+
+TEST(DriverEndToEnd, IwadThatCantBeOpenedLeavesTheTdtFileAlone) {
+    TempDir dir;
+    write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = out.tdt\n");
+    const std::string expected =
+        banner + "==     IWAD: iwad.wad\n==    Error: Can't open iwad.wad\n";
+
+    ProgramResult result = run_program_in(dir.path(), {});
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(entries(dir.path()), Names{"zov.ini"});
+
+    write_text(dir / "out.tdt", "OLD");
+    result = run_program_in(dir.path(), {});
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_text(dir / "out.tdt"), "OLD");
+
+    fs::create_directory(dir / "iwad.wad"); // a directory holds no WAD
+    result = run_program_in(dir.path(), {});
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(read_text(dir / "out.tdt"), "OLD");
+}
+
+TEST(DriverEndToEnd, PwadThatCantBeOpened) {
+    TempDir dir;
+    write_file(dir / "iwad.wad", empty_wad());
+    write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\nPWAD_FILE = pwad.wad\nTDT_FILE = out.tdt\n");
+    const ProgramResult result = run_program_in(dir.path(), {});
+    EXPECT_EQ(result.out, banner + "==     IWAD: iwad.wad\n==     PWAD: pwad.wad\n"
+                                   "==    Error: Can't open pwad.wad\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(entries(dir.path()), (Names{"iwad.wad", "zov.ini"}));
+}
+
+TEST(DriverEndToEnd, TdtFileThatCantBeOpened) {
+    const std::string paths[] = {"nodir/out.tdt", "sub"};
+    for (const std::string& path : paths) {
+        TempDir dir;
+        write_file(dir / "iwad.wad", empty_wad());
+        fs::create_directory(dir / "sub");
+        write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = " + path + "\n");
+        const ProgramResult result = run_program_in(dir.path(), {"-p"});
+        EXPECT_EQ(result.out, frame(path) + "==    Error: Can't open " + path + "\n") << path;
+        EXPECT_EQ(result.status, 1) << path;
+        EXPECT_EQ(entries(dir.path()), (Names{"iwad.wad", "sub", "zov.ini"})) << path;
+        EXPECT_TRUE(fs::is_empty(dir / "sub")) << path;
+    }
+}
+
+TEST(DriverEndToEnd, FatalErrorDuringAPassLeavesTheOldTdtFile) {
+    TempDir dir;
+    write_file(dir / "iwad.wad", Bytes{'I', 'W', 'A', 'D', 0}); // header cut short
+    write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = out.tdt\n");
+    write_text(dir / "out.tdt", "OLD");
+    const ProgramResult result = run_program_in(dir.path(), {"-p"});
+    const std::string start = frame("out.tdt") + listing_header + "==    Error: ";
+    EXPECT_EQ(result.out.substr(0, start.size()), start);
+    EXPECT_NE(result.out.find("iwad.wad", start.size()), std::string::npos) << result.out;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'),
+              std::count(start.begin(), start.end(), '\n') + 1); // the error is the last line
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_text(dir / "out.tdt"), "OLD");
+    EXPECT_EQ(entries(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
+}
+
+TEST(DriverEndToEnd, TdtFileThatNamesAnInputIsRefused) {
+    TempDir dir;
+    const Bytes iwad = empty_wad();
+    write_file(dir / "iwad.wad", iwad);
+    write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = ./iwad.wad\n");
+    const ProgramResult result = run_program_in(dir.path(), {});
+    EXPECT_EQ(result.out, frame("./iwad.wad") + "==    Error: The TDT file ./iwad.wad is the IWAD "
+                                                "iwad.wad; it would be overwritten\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(dir / "iwad.wad"), iwad);
+}
+
+TEST(DriverEndToEnd, FailedTdtWriteIsCantWrite) {
+    TempDir dir;
+    write_plain_run(dir);
+    write_text(dir / "out.tdt", "OLD");
+    // The 20 bytes of the file don't fit under a limit of 16.
+    const ProgramResult result = run_program_in(dir.path(), {}, ProgramLimits{.file_size = 16});
+    EXPECT_EQ(result.out,
+              frame("out.tdt") + no_textures("iwad.wad") + "==    Error: Can't write out.tdt\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_text(dir / "out.tdt"), "OLD");
+    EXPECT_EQ(entries(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
+}
+
+TEST(DriverEndToEnd, OptionDiagnosticsGoToStandardError) {
+    TempDir dir;
+    write_plain_run(dir);
+    const std::string completed = frame("out.tdt") + no_textures("iwad.wad");
+
+    ProgramResult result = run_program_in(dir.path(), {"-x"});
+    EXPECT_EQ(result.out, completed);
+    EXPECT_EQ(result.err, "zov_pre: illegal option -- x\n");
+    EXPECT_EQ(result.status, 0);
+
+    result = run_program_in(dir.path(), {"-i"}); // zov.ini is read
+    EXPECT_EQ(result.out, completed);
+    EXPECT_EQ(result.err, "zov_pre: option requires an argument -- i\n");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(DriverEndToEnd, ArgumentFormsForListingAndAlternateConfiguration) {
+    TempDir dir;
+    write_plain_run(dir);
+    write_text(dir / "alt.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = alt.tdt\n");
+    write_text(dir / "-p", "IWAD_FILE = iwad.wad\nTDT_FILE = dash.tdt\n");
+    const std::string alt_listing =
+        frame("alt.tdt") + listing_header + no_textures("iwad.wad") + empty_sections;
+    const std::string zov_quiet = frame("out.tdt") + no_textures("iwad.wad");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"-p", "-i", "alt.ini"}, alt_listing},
+        {{"-i", "alt.ini", "-p"}, alt_listing},
+        {{"-pi", "alt.ini"}, alt_listing},
+        {{"-ialt.ini", "-p"}, alt_listing},
+        {{"file", "-p"}, zov_quiet},
+        {{"--", "-p"}, zov_quiet},
+        {{"-i", "-p"}, frame("dash.tdt") + no_textures("iwad.wad")},
+    };
+    for (const auto& [arguments, out] : cases) {
+        std::string shown;
+        for (const std::string& argument : arguments)
+            shown += " '" + argument + "'";
+        const ProgramResult result = run_program_in(dir.path(), arguments);
+        EXPECT_EQ(result.out, out) << shown;
+        EXPECT_EQ(result.err, "") << shown;
+        EXPECT_EQ(result.status, 0) << shown;
+    }
+    EXPECT_EQ(entries(dir.path()),
+              (Names{"-p", "alt.ini", "alt.tdt", "dash.tdt", "iwad.wad", "out.tdt", "zov.ini"}));
+}
+
+TEST(DriverEndToEnd, LongConfigurationPathIsUsedWhole) {
+    TempDir dir;
+    write_file(dir / "iwad.wad", empty_wad());
+    const std::string sub = std::string(100, 'd') + "/" + std::string(100, 'e');
+    fs::create_directories(dir / sub);
+    const std::string path = sub + "/alt.ini";
+    ASSERT_GT(path.size(), 127u);
+    write_text(dir / path, "IWAD_FILE = iwad.wad\nTDT_FILE = long.tdt\n");
+    const ProgramResult result = run_program_in(dir.path(), {"-i", path});
+    EXPECT_EQ(result.out, frame("long.tdt") + no_textures("iwad.wad"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(fs::exists(dir / "long.tdt"));
+}
+
+TEST(DriverEndToEnd, PathsArePrintedAndUsedAsConfigured) {
+    TempDir dir;
+    write_file(dir / "iwad.wad", empty_wad());
+    // Trailing blanks belong to the path; an empty PWAD value means no PWAD.
+    write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\r\nPWAD_FILE =\r\nTDT_FILE = out.tdt  ");
+    const ProgramResult result = run_program_in(dir.path(), {});
+    EXPECT_EQ(result.out, frame("out.tdt  ") + no_textures("iwad.wad"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_text(dir / "out.tdt  "), std::string(20, '\0'));
+}
+
+// A small IWAD and PWAD whose whole listing and TDT file are known byte for byte.
+void write_full_run(const TempDir& dir) {
+    const Bytes flat(4096, 0x60);
+    write_file(dir / "iwad.wad",
+               WadBuilder()
+                   .add("PNAMES", make_pnames({"WALL1"}))
+                   // Not written: the texture section comes from the PWAD.
+                   .add("TEXTURE1", make_texture1({{"IWADONLY", 8, 8, {{0, 0, 0}}}}))
+                   .add("WALL1", make_solid_picture(8, 8))
+                   .add("F_START")
+                   .add("FLAT1", flat)
+                   .add("F_END")
+                   .add("C_START")
+                   .add("FOGMAP", Bytes(256, 0))
+                   .add("C_END")
+                   .add("BIG", Bytes(65536, 0))
+                   .build("IWAD"));
+    const std::vector<Column> holey_columns(4, Column{{0, 4}});
+    write_file(dir / "pwad.wad", WadBuilder()
+                                     .add("PNAMES", make_pnames({"WALL1", "HOLE", "NOSUCH"}))
+                                     .add("TEXTURE1", make_texture1({
+                                                          {"SOLID", 8, 8, {{0, 0, 0}}},
+                                                          {"OVERLAP", 8, 8, {{0, 0, 0}, {4, 0, 0}}},
+                                                          {"HOLEY", 4, 8, {{0, 0, 1}}},
+                                                          {"LOST", 8, 8, {{0, 0, 2}}},
+                                                          {"SKY2X", 256, 128, {{0, 0, 2}}},
+                                                      }))
+                                     .add("HOLE", make_picture(4, 8, holey_columns))
+                                     .add("FF_START")
+                                     .add("FLAT2", flat)
+                                     .add("FF_END")
+                                     .build("PWAD"));
+    write_text(dir / "zov.ini", ": full run\n"
+                                "IWAD_FILE = iwad.wad\n"
+                                "PWAD_FILE = pwad.wad\n"
+                                "TDT_FILE = out.tdt\n"
+                                "[PAIN]\n"
+                                "FLAT2\n"
+                                "[64x64]\n"
+                                "FLAT1\n"
+                                "FLAT2\n");
+}
+
+std::string full_run_tdt() {
+    return i32(4) + // the records written: LOST, whose patch is in no WAD, is dropped
+           slot("SOLID") + i16(8) + i16(8) + i16(1) + i16(0) +   // one patch
+           slot("OVERLAP") + i16(8) + i16(8) + i16(2) + i16(0) + // two patches share columns 4 to 7
+           "\0\0\0\0\1\1\1\1"s +                                 // column map
+           slot("HOLEY") + i16(4) + i16(8) + i16(1) + i16(1) +   // see-through
+           slot("SKY2X") + i16(256) + i16(128) + i16(1) + i16(0) + // special name: not analysed
+           i32(2) + slot("FLAT1") + slot("FLAT2") +                // flats
+           i32(1) + slot("FLAT2") +                                // painful
+           i32(2) + slot("FLAT1") + slot("FLAT2") +                // grid
+           i32(1) + slot("BIG") +                                  // 64K lumps
+           i32(1) + slot("FOGMAP");                                // colormaps
+}
+
+const std::string full_run_frame = banner + "==     IWAD: iwad.wad\n"
+                                            "==     PWAD: pwad.wad\n"
+                                            "==   Output: out.tdt\n";
+
+TEST(DriverEndToEnd, FullListingRun) {
+    TempDir dir;
+    write_full_run(dir);
+    const ProgramResult result = run_program_in(dir.path(), {"-p"});
+    EXPECT_EQ(result.out,
+              full_run_frame + listing_header + slot("SOLID") + "\t   8\t   8\t   1\t   0\n" +
+                  slot("OVERLAP") + "\t   8\t   8\t   2\t   0\n" + "00001111\n" + slot("HOLEY") +
+                  "\t   4\t   8\t   1\t   1\n" + slot("SKY2X") + "\t 256\t 128\t   1\t   0\n" +
+                  "\nFLATS\n\n" + slot("FLAT1") + "\n" + slot("FLAT2") + "\n" +
+                  "\nPAINFUL FLATS\n\n" + slot("FLAT2") + "\n" + "\nFLATS ON THE 64x64 GRID\n\n" +
+                  slot("FLAT1") + "\n" + slot("FLAT2") + "\n" + "\n64K LUMPS\n\n" + slot("BIG") +
+                  "\n" + "\ncolormaps\n\n" + slot("FOGMAP") + "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_text(dir / "out.tdt"), full_run_tdt());
+}
+
+TEST(DriverEndToEnd, WithoutListingTheFileIsTheSame) {
+    TempDir dir;
+    write_full_run(dir);
+    write_text(dir / "out.tdt", std::string(1000, 'x')); // an older, longer file is replaced
+    const ProgramResult result = run_program_in(dir.path(), {});
+    EXPECT_EQ(result.out, full_run_frame);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_text(dir / "out.tdt"), full_run_tdt());
+    EXPECT_EQ(entries(dir.path()), (Names{"iwad.wad", "out.tdt", "pwad.wad", "zov.ini"}));
+}
+
+} // namespace
+} // namespace zov::test
