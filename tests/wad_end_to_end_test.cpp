@@ -159,6 +159,30 @@ TEST(WadLists, PwadWithoutTexture1LosesItsLists) {
     }
 }
 
+// Lumps past directory index 32,767 are read through their real index.
+TEST(WadLists, DirectoryOfMoreThan32768Entries) {
+    WadBuilder wad;
+    for (int i = 0; i < 33000; ++i)
+        wad.add(i % 2 == 0 ? "FILLER" : "filler");
+    add_texture(wad, "FAR").add("F_START").add("FARFLAT", Bytes(4096, 1)).add("F_END");
+    TempDir dir;
+    write_file(dir / "iwad.wad", wad.build("IWAD"));
+    write_text(dir / "zov.ini", configuration(false));
+    const ProgramResult result = run_program_in(dir.path(), {});
+    EXPECT_EQ(result.out, banner + "==     IWAD: iwad.wad\n==   Output: out.tdt\n");
+    EXPECT_EQ(result.status, 0);
+
+    Bytes tdt;
+    put_i32(tdt, 1);
+    put_name(tdt, "FAR");
+    for (int value : {64, 128, 1, 0})
+        put_i16(tdt, value);
+    put_names(tdt, {"FARFLAT"});
+    for (int section = 0; section < 4; ++section)
+        put_names(tdt, {});
+    EXPECT_EQ(read_file(dir / "out.tdt"), tdt);
+}
+
 Bytes header_only(std::int32_t count, std::int32_t offset) {
     Bytes out{'I', 'W', 'A', 'D'};
     put_i32(out, count);
