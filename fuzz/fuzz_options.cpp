@@ -1,0 +1,13 @@
+// Fuzzes the option scanner on a fuzzer-made command line (see fuzz_input.h).
+#include <cstdint>
+#include <string>
+
+#include "driver/option_scanner.h"
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    zov::RunSettings settings;
+    std::string diagnostics;
+    zov::scan_options(zov::fuzz::split_arguments({data, size}), settings, diagnostics);
+    return 0;
+}
