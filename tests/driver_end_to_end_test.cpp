@@ -131,9 +131,7 @@ TEST(DriverEndToEnd, ConfigurationThatIsADirectoryCantBeOpened) {
     write_plain_run(dir);
     fs::create_directory(dir / "conf.d");
     const ProgramResult result = run_program_in(dir.path(), {"-i", "conf.d"});
-    // FAULT: a directory named with -i opens for reading on Linux and reads as an empty
-    // configuration, so the run ends with "No IWAD is specified" instead of the
-    // "Can't open" line that the program gives for an IWAD path naming a directory.
+    // A directory opens for reading on some systems; it is no configuration file.
     EXPECT_EQ(result.out, banner + "==    Error: Can't open conf.d\n");
     EXPECT_EQ(result.status, 1);
 }

@@ -23,15 +23,47 @@ class ByteReader {
         return off >= 0 && n >= 0 && off <= size && n <= size - off;
     }
 
-    std::optional<std::uint8_t> u8(std::int64_t off) const;
-    std::optional<std::int16_t> i16(std::int64_t off) const;
-    std::optional<std::int32_t> i32(std::int64_t off) const;
-    std::optional<LumpName> name(std::int64_t off) const;
+    // Reads are inline: pictures are decoded a byte at a time.
+    std::optional<std::uint8_t> u8(std::int64_t off) const {
+        if (!has(off, 1))
+            return std::nullopt;
+        return at(off);
+    }
+    std::optional<std::int16_t> i16(std::int64_t off) const {
+        if (!has(off, 2))
+            return std::nullopt;
+        return static_cast<std::int16_t>(at(off) | at(off + 1) << 8);
+    }
+    std::optional<std::int32_t> i32(std::int64_t off) const {
+        if (!has(off, 4))
+            return std::nullopt;
+        const std::uint32_t value = static_cast<std::uint32_t>(at(off)) |
+                                    static_cast<std::uint32_t>(at(off + 1)) << 8 |
+                                    static_cast<std::uint32_t>(at(off + 2)) << 16 |
+                                    static_cast<std::uint32_t>(at(off + 3)) << 24;
+        return static_cast<std::int32_t>(value);
+    }
+    std::optional<LumpName> name(std::int64_t off) const {
+        if (!has(off, 8))
+            return std::nullopt;
+        LumpName name{};
+        for (std::size_t i = 0; i < name.size(); ++i)
+            name[i] = at(off + static_cast<std::int64_t>(i));
+        return name;
+    }
 
     // The n bytes at off, or nothing when they are not all there.
-    std::optional<ByteReader> sub(std::int64_t off, std::int64_t n) const;
+    std::optional<ByteReader> sub(std::int64_t off, std::int64_t n) const {
+        if (!has(off, n))
+            return std::nullopt;
+        return ByteReader(
+            bytes_.subspan(static_cast<std::size_t>(off), static_cast<std::size_t>(n)));
+    }
 
   private:
+    // Only after has() said yes.
+    std::uint8_t at(std::int64_t off) const { return bytes_[static_cast<std::size_t>(off)]; }
+
     std::span<const std::uint8_t> bytes_;
 };
 

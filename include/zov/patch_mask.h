@@ -23,6 +23,9 @@ struct PatchMask {
     // One entry per decoded column; columns past the last entry have no opaque pixel.
     std::vector<Column> columns;
     std::vector<RowSpan> spans; // sorted and merged within each column
+    // The columns whose spans differ from the column before, column 0 first: between
+    // two of them (and past the last decoded column) the columns are alike.
+    std::vector<std::uint32_t> run_starts;
 
     std::span<const RowSpan> column(std::int64_t c) const {
         if (c < 0 || c >= static_cast<std::int64_t>(columns.size()))

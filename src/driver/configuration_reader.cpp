@@ -112,9 +112,7 @@ void read_configuration(RunState& state) {
     RunSettings& settings = state.settings;
     const std::string name =
         settings.alternate_configuration ? settings.configuration_path : std::string("zov.ini");
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr)
-        fail("Can't open " + name);
+    std::FILE* file = open_or_exit(name);
     std::string text;
     std::array<char, 4096> chunk;
     std::size_t got;

@@ -30,15 +30,16 @@ int open_exclusive(const fs::path& p) {
 }
 #endif
 
-// Where the bytes finally go: a link at the TDT path is followed, as writing through
-// it would, so the link itself stays.
+// Where the bytes finally go: links at the TDT path are followed, as writing through
+// them would, so the links stay (a link to a file not yet there creates that file).
 fs::path resolve_target(const std::string& path) {
+    fs::path target(path);
     std::error_code error;
-    const fs::path target(path);
-    if (fs::is_symlink(fs::symlink_status(target, error))) {
-        fs::path resolved = fs::canonical(target, error);
-        if (!error)
-            return resolved;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, error)); ++hops) {
+        const fs::path next = fs::read_symlink(target, error);
+        if (error)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
     }
     return target;
 }

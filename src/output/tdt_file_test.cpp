@@ -182,8 +182,7 @@ TEST(TdtFile, SymlinkToAFileNotYetThereCreatesIt) {
     file.open(link.string());
     put(file, "NEW");
     file.commit();
-    // FAULT: writing through a link whose target does not exist yet replaces the link with
-    // a regular file instead of creating the target (as opening the path for writing would).
+    // As opening the path for writing would: the link stays and its target is created.
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
     EXPECT_EQ(read_text(dir / "made.tdt"), "NEW");
 }

@@ -73,23 +73,27 @@ std::int64_t next_post(std::int64_t pos, const Post& post) {
     return pos + post.length + 4;
 }
 
-// Decodes columns by walking each one's posts. Each post moves forward by at least
-// 4 bytes, so a walk ends; work is capped so that columns sharing long post chains
-// cannot multiply it, and the caller then decodes with decode_shared instead.
-bool decode_direct(const ByteReader& picture, const std::vector<std::int32_t>& starts,
-                   std::vector<ColumnRows>& rows, std::vector<ColumnEnd>& ends) {
-    std::int64_t budget = static_cast<std::int64_t>(picture.size()) / 4 +
-                          static_cast<std::int64_t>(starts.size()) + 16;
-    for (std::size_t c = 0; c < starts.size(); ++c) {
-        std::int64_t pos = starts[c];
-        while (auto post = post_at(picture, pos, ends[c])) {
-            if (--budget < 0)
-                return false;
-            rows[c].mark_post(post->top, post->length);
-            pos = next_post(pos, *post);
-        }
+// Marks the rows of the posts from start on. Each post moves forward by at least 4
+// bytes, so a walk ends; budget caps the work of all walks together so that columns
+// sharing long post chains cannot multiply it. Returns false when it runs out.
+bool walk_column(const ByteReader& picture, std::int64_t pos, ColumnRows& rows, ColumnEnd& end,
+                 std::int64_t& budget) {
+    while (auto post = post_at(picture, pos, end)) {
+        if (--budget < 0)
+            return false;
+        rows.mark_post(post->top, post->length);
+        pos = next_post(pos, *post);
     }
     return true;
+}
+
+std::int64_t walk_budget(const ByteReader& picture, std::size_t columns) {
+    return static_cast<std::int64_t>(picture.size()) / 4 + static_cast<std::int64_t>(columns) + 16;
+}
+
+void note_cut_column(ColumnEnd end, std::size_t c, PictureDamage& damage) {
+    if (end == ColumnEnd::cut_short)
+        damage.note("column " + std::to_string(c) + " runs past the end of the picture");
 }
 
 // Decodes columns whose post chains overlap: the rows reached from each position are
@@ -157,6 +161,20 @@ void append_spans(const ColumnRows& rows, unsigned height, PatchMask& mask) {
     mask.columns.push_back(column);
 }
 
+bool same_spans(const PatchMask& mask, std::size_t a, std::size_t b) {
+    const auto x = mask.column(static_cast<std::int64_t>(a));
+    const auto y = mask.column(static_cast<std::int64_t>(b));
+    return std::equal(x.begin(), x.end(), y.begin(), y.end());
+}
+
+std::unique_ptr<const PatchMask> finish(std::unique_ptr<PatchMask> mask) {
+    for (std::size_t c = 0; c < mask->columns.size(); ++c) {
+        if (c == 0 || !same_spans(*mask, c - 1, c))
+            mask->run_starts.push_back(static_cast<std::uint32_t>(c));
+    }
+    return mask;
+}
+
 } // namespace
 
 std::unique_ptr<const PatchMask> build_opacity_mask(std::int16_t width, std::int16_t height,
@@ -179,32 +197,54 @@ std::unique_ptr<const PatchMask> build_opacity_mask(std::int16_t width, std::int
         starts.push_back(*start);
     }
 
-    std::vector<ColumnRows> rows(starts.size());
-    std::vector<ColumnEnd> ends(starts.size(), ColumnEnd::terminated);
-    if (!decode_direct(picture, starts, rows, ends)) {
-        std::fill(rows.begin(), rows.end(), ColumnRows{});
-        decode_shared(picture, starts, rows, ends);
-    }
-    for (std::size_t c = 0; c < ends.size(); ++c) {
-        if (ends[c] == ColumnEnd::cut_short) {
-            damage.note("column " + std::to_string(c) + " runs past the end of the picture");
-            break;
-        }
-    }
-
     // Rows are counted in 8 bits: a picture taller than 256 rows always has a gap.
     const unsigned marked_height = std::min(h, 256u);
-    bool see_through = h > 256 || starts.size() < w;
-    for (std::size_t c = 0; c < rows.size() && !see_through; ++c)
-        see_through = !covers_rows(rows[c], marked_height);
-    if (!see_through)
+    const bool gap_everywhere = h > 256 || starts.size() < w;
+
+    // Most patches are opaque and keep nothing: find the first column with a gap
+    // before building any spans.
+    bool see_through = gap_everywhere;
+    bool walked = true;
+    std::int64_t budget = walk_budget(picture, starts.size());
+    for (std::size_t c = 0; c < starts.size() && !see_through && walked; ++c) {
+        ColumnRows rows;
+        ColumnEnd end = ColumnEnd::terminated;
+        walked = walk_column(picture, starts[c], rows, end, budget);
+        note_cut_column(end, c, damage);
+        see_through = !covers_rows(rows, marked_height);
+    }
+    if (walked && !see_through)
         return nullptr;
 
     auto mask = std::make_unique<PatchMask>();
+    mask->columns.reserve(starts.size());
+    budget = walk_budget(picture, starts.size());
+    for (std::size_t c = 0; c < starts.size() && walked; ++c) {
+        ColumnRows rows;
+        ColumnEnd end = ColumnEnd::terminated;
+        walked = walk_column(picture, starts[c], rows, end, budget);
+        note_cut_column(end, c, damage);
+        append_spans(rows, marked_height, *mask);
+    }
+    if (walked)
+        return finish(std::move(mask));
+
+    // Columns share post chains: decode every position once.
+    std::vector<ColumnRows> rows(starts.size());
+    std::vector<ColumnEnd> ends(starts.size(), ColumnEnd::terminated);
+    decode_shared(picture, starts, rows, ends);
+    see_through = gap_everywhere;
+    for (std::size_t c = 0; c < rows.size(); ++c) {
+        note_cut_column(ends[c], c, damage);
+        see_through = see_through || !covers_rows(rows[c], marked_height);
+    }
+    if (!see_through)
+        return nullptr;
+    mask = std::make_unique<PatchMask>();
     mask->columns.reserve(rows.size());
     for (const ColumnRows& column : rows)
         append_spans(column, marked_height, *mask);
-    return mask;
+    return finish(std::move(mask));
 }
 
 } // namespace zov

@@ -8,14 +8,13 @@ namespace zov {
 namespace {
 
 std::vector<LumpName> read_patch_names(RunState& state, WadKind kind, WadFile& wad,
-                                       const Directory& directory,
-                                       std::vector<std::uint8_t>& buffer) {
+                                       const Directory& directory) {
     const LumpNode* node = find_lump_node(state, kind, make_lump_name("PNAMES"));
     if (node == nullptr)
         return {};
     const DirectoryEntry& entry =
         directory.entries[static_cast<std::size_t>(node->directory_index)];
-    const ByteReader lump = wad.read_lump(entry, node->directory_index, state.console, buffer);
+    const ByteReader lump = wad.read_lump(entry, node->directory_index, state.console);
     const auto count = lump.i32(0);
     if (!count) {
         state.console.warning("PNAMES of " + wad.path() +
@@ -38,13 +37,12 @@ std::vector<LumpName> read_patch_names(RunState& state, WadKind kind, WadFile& w
     return names;
 }
 
-void decode_patch(RunState& state, WadFile& wad, const Directory& directory, LumpNode& node,
-                  std::vector<std::uint8_t>& buffer) {
+void decode_patch(RunState& state, WadFile& wad, const Directory& directory, LumpNode& node) {
     const DirectoryEntry& entry = directory.entries[static_cast<std::size_t>(node.directory_index)];
     if (entry.size == 0)
         return;
     require_allocatable(entry.size);
-    const ByteReader picture = wad.read_lump(entry, node.directory_index, state.console, buffer);
+    const ByteReader picture = wad.read_lump(entry, node.directory_index, state.console);
     PictureDamage damage;
     const auto width = picture.i16(0);
     const auto height = picture.i16(2);
@@ -63,14 +61,13 @@ void decode_patch(RunState& state, WadFile& wad, const Directory& directory, Lum
 
 std::vector<LumpName> build_patch_masks(RunState& state, WadKind kind, WadFile& wad,
                                         const Directory& directory) {
-    std::vector<std::uint8_t> buffer;
-    std::vector<LumpName> names = read_patch_names(state, kind, wad, directory, buffer);
+    std::vector<LumpName> names = read_patch_names(state, kind, wad, directory);
     for (const LumpName& name : names) {
         LumpNode* node = find_lump_node(state, kind, name);
         // A name listed twice decodes the same lump to the same result.
         if (node == nullptr || node->patch_read)
             continue;
-        decode_patch(state, wad, directory, *node, buffer);
+        decode_patch(state, wad, directory, *node);
         node->patch_read = true;
     }
     return names;

@@ -55,8 +55,27 @@ bool leaves_gap(std::vector<RowInterval>& rows, std::int32_t height) {
     return covered < height;
 }
 
+// The texture columns at which what stamp covers may change: its edges and, for a
+// patch with see-through pixels, the first column of each run of alike patch columns.
+void add_change_columns(const Stamp& stamp, std::vector<std::int32_t>& changes) {
+    changes.push_back(stamp.first_column);
+    changes.push_back(stamp.end_column);
+    const PatchMask* mask = stamp.patch->opacity_mask.get();
+    if (mask == nullptr)
+        return;
+    const std::int64_t first = stamp.first_column - stamp.origin_x;
+    const std::int64_t end = stamp.end_column - stamp.origin_x;
+    auto run = std::upper_bound(mask->run_starts.begin(), mask->run_starts.end(), first);
+    for (; run != mask->run_starts.end() && *run < end; ++run)
+        changes.push_back(static_cast<std::int32_t>(stamp.origin_x + *run));
+    const auto decoded = static_cast<std::int64_t>(mask->columns.size());
+    if (decoded > first && decoded < end)
+        changes.push_back(static_cast<std::int32_t>(stamp.origin_x + decoded));
+}
+
 // Whether some pixel of the width × height texture is covered by no opaque pixel of
-// any stamp. Columns are swept left to right with the stamps that span each one.
+// any stamp. The columns are cut into segments within which no stamp starts, ends or
+// changes what it covers, and one column of each segment is checked.
 bool has_see_through_pixel(std::int32_t width, std::int32_t height, std::vector<Stamp>& stamps) {
     if (width <= 0 || height <= 0)
         return false;
@@ -70,33 +89,30 @@ bool has_see_through_pixel(std::int32_t width, std::int32_t height, std::vector<
     if (area < static_cast<std::int64_t>(width) * height)
         return true;
 
+    std::vector<std::int32_t> changes{0};
+    for (const Stamp& stamp : stamps)
+        add_change_columns(stamp, changes);
+    std::sort(changes.begin(), changes.end());
+    changes.erase(std::unique(changes.begin(), changes.end()), changes.end());
+
     std::sort(stamps.begin(), stamps.end(),
               [](const Stamp& a, const Stamp& b) { return a.first_column < b.first_column; });
     std::vector<const Stamp*> active;
     std::vector<RowInterval> rows;
     std::size_t next = 0;
-    bool same_as_last_column = false; // set while every active stamp is opaque
-    for (std::int32_t x = 0; x < width; ++x) {
-        const std::size_t before = active.size();
+    for (const std::int32_t x : changes) {
+        if (x >= width)
+            break;
         std::erase_if(active, [x](const Stamp* s) { return s->end_column <= x; });
-        bool changed = active.size() != before;
-        for (; next < stamps.size() && stamps[next].first_column <= x; ++next) {
+        for (; next < stamps.size() && stamps[next].first_column <= x; ++next)
             active.push_back(&stamps[next]);
-            changed = true;
-        }
         if (active.empty())
             return true;
-        if (same_as_last_column && !changed)
-            continue;
         rows.clear();
-        bool all_opaque = true;
-        for (const Stamp* stamp : active) {
+        for (const Stamp* stamp : active)
             add_rows(*stamp, x, height, rows);
-            all_opaque = all_opaque && !stamp->patch->opacity_mask;
-        }
         if (leaves_gap(rows, height))
             return true;
-        same_as_last_column = all_opaque;
     }
     return false;
 }

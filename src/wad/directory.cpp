@@ -38,9 +38,7 @@ std::int32_t Directory::find_lump(std::string_view name) const {
 }
 
 Directory load_directory(RunState& state, WadKind kind, WadFile& wad) {
-    std::vector<std::uint8_t> buffer;
-    wad.read_at(0, header_size, buffer);
-    const ByteReader header(buffer);
+    const ByteReader header = wad.read_at(0, header_size);
     if (!header.has(0, header_size))
         fail(wad.path() + " is not a WAD: the file is " + std::to_string(wad.size()) +
              " bytes long, shorter than a WAD header");
@@ -55,8 +53,7 @@ Directory load_directory(RunState& state, WadKind kind, WadFile& wad) {
              " lumps at offset " + std::to_string(offset) + " does not fit in the file (" +
              std::to_string(wad.size()) + " bytes)");
 
-    wad.read_at(offset, length, buffer);
-    const ByteReader bytes(buffer);
+    const ByteReader bytes = wad.read_at(offset, length);
     if (!bytes.has(0, length))
         fail(wad.path() + " can't be read: its directory is cut short");
 

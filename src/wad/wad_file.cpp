@@ -1,6 +1,10 @@
 #include "wad/wad_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "zov/fatal_error.h"
 
@@ -24,6 +28,27 @@ std::int64_t tell(std::FILE* file) {
 #endif
 }
 
+// Reads n bytes at off, fewer only when the file ends or can't be read.
+std::size_t read_fully(std::FILE* file, std::int64_t off, std::uint8_t* out, std::size_t n) {
+#ifdef _WIN32
+    if (seek(file, off, SEEK_SET) != 0)
+        return 0;
+    return std::fread(out, 1, n, file);
+#else
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t part = ::pread(fileno(file), out + got, n - got,
+                                     static_cast<off_t>(off + static_cast<std::int64_t>(got)));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part <= 0)
+            break;
+        got += static_cast<std::size_t>(part);
+    }
+    return got;
+#endif
+}
+
 } // namespace
 
 WadFile::WadFile(const std::string& path) : path_(path), file_(open_or_exit(path)) {
@@ -43,22 +68,21 @@ void WadFile::close() {
     }
 }
 
-void WadFile::read_at(std::int64_t off, std::int64_t n, std::vector<std::uint8_t>& out) {
-    out.clear();
+ByteReader WadFile::read_at(std::int64_t off, std::int64_t n) {
     if (off < 0 || off >= size_ || n <= 0 || file_ == nullptr)
-        return;
-    n = std::min(n, size_ - off);
-    out.resize(static_cast<std::size_t>(n));
-    std::size_t got = 0;
-    if (seek(file_, off, SEEK_SET) == 0)
-        got = std::fread(out.data(), 1, out.size(), file_);
-    out.resize(got);
+        return {};
+    const auto wanted = static_cast<std::size_t>(std::min(n, size_ - off));
+    if (wanted > capacity_) {
+        capacity_ = std::max(wanted, capacity_ * 2);
+        buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_);
+    }
+    const std::size_t got = read_fully(file_, off, buffer_.get(), wanted);
+    return ByteReader(std::span<const std::uint8_t>(buffer_.get(), got));
 }
 
-ByteReader WadFile::read_lump(const DirectoryEntry& entry, std::int32_t index, Console& console,
-                              std::vector<std::uint8_t>& buffer) {
-    read_at(entry.offset, entry.size, buffer);
-    const auto got = static_cast<std::int64_t>(buffer.size());
+ByteReader WadFile::read_lump(const DirectoryEntry& entry, std::int32_t index, Console& console) {
+    const ByteReader lump = read_at(entry.offset, entry.size);
+    const auto got = static_cast<std::int64_t>(lump.size());
     if (got < entry.size) {
         const std::string lump = "lump " + printable_lump_name(entry.name) + " (entry " +
                                  std::to_string(index) + ") of " + path_;
@@ -69,7 +93,7 @@ ByteReader WadFile::read_lump(const DirectoryEntry& entry, std::int32_t index, C
                             std::to_string(got) + " of " + std::to_string(entry.size) +
                             " bytes are read");
     }
-    return ByteReader(buffer);
+    return lump;
 }
 
 } // namespace zov

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "output/console.h"
 #include "zov/byte_reader.h"
@@ -23,13 +23,13 @@ class WadFile {
     const std::string& path() const { return path_; }
     std::int64_t size() const { return size_; }
 
-    // Reads n bytes at off into out; fewer when the file ends first.
-    void read_at(std::int64_t off, std::int64_t n, std::vector<std::uint8_t>& out);
+    // The n bytes at off, fewer when the file ends first. The bytes stay valid until
+    // the next read.
+    ByteReader read_at(std::int64_t off, std::int64_t n);
 
     // The bytes of directory entry index, as far as the file holds them; a lump that
-    // reaches outside the file gets one warning line. entry.size must not be negative.
-    ByteReader read_lump(const DirectoryEntry& entry, std::int32_t index, Console& console,
-                         std::vector<std::uint8_t>& buffer);
+    // reaches outside the file gets one warning line. Valid until the next read.
+    ByteReader read_lump(const DirectoryEntry& entry, std::int32_t index, Console& console);
 
     void close();
 
@@ -37,6 +37,9 @@ class WadFile {
     std::string path_;
     std::FILE* file_ = nullptr;
     std::int64_t size_ = 0;
+    // Reused by every read; not cleared, since each read overwrites what it returns.
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t capacity_ = 0;
 };
 
 } // namespace zov
