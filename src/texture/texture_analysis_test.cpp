@@ -492,28 +492,54 @@ TEST(TextureAnalysisLookup, TheEarliestMatchingLumpIsUsed) {
                 {2, 1, map_with_ones(64, 0, 16)});
 }
 
-// Random pictures: columns of random posts (gaps, wraps, rows past height), some
-// columns empty, some pictures without any see-through pixel.
+// Random pictures: some wholly opaque; the others in runs of alike columns, each run
+// full, full but for a hole, or random posts (gaps, wraps, rows past height); now and
+// then a column table that stops short of the width.
 Bytes random_picture(std::mt19937& random, std::int16_t width, std::int16_t height) {
     auto pick = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
-    const int solid_height = std::clamp<int>(height, 0, 255);
+    const int full = std::clamp<int>(height, 0, 255);
+    auto length = [](int n) { return static_cast<std::uint8_t>(n); };
     std::vector<Column> columns;
-    const bool solid = pick(0, 2) == 0;
-    for (int c = 0; c < width; ++c) {
+    const bool solid = pick(0, 3) == 0;
+    while (static_cast<int>(columns.size()) < width) {
         Column column;
-        if (solid) {
-            column.push_back({0, static_cast<std::uint8_t>(solid_height)});
+        const int shape = solid ? 0 : pick(0, 2);
+        if (shape == 0) {
+            column.push_back({0, length(full)});
+        } else if (shape == 1) {
+            const int hole_begin = pick(0, full);
+            const int hole_end = pick(hole_begin, full);
+            column.push_back({0, length(hole_begin)});
+            if (hole_end < 255)
+                column.push_back({length(hole_end), length(full - hole_end)});
         } else {
             const int posts = pick(0, 3);
             for (int p = 0; p < posts; ++p)
-                column.push_back({static_cast<std::uint8_t>(pick(0, std::max(solid_height, 1))),
-                                  static_cast<std::uint8_t>(pick(0, std::max(height / 2, 3)))});
+                column.push_back(
+                    {length(pick(0, std::max(full, 1))), length(pick(0, std::max(height / 2, 3)))});
         }
-        columns.push_back(column);
+        for (int run = pick(1, 6); run > 0 && static_cast<int>(columns.size()) < width; --run)
+            columns.push_back(column);
     }
     return make_picture(width, height, columns);
+}
+
+// A picture whose column table stops after held of its width columns, where the
+// picture ends. Each column held points at a post that stands in the header's offset
+// fields (top 0, length rows), so those columns keep rows 0 to rows - 1 and the
+// columns past the table have none.
+Bytes short_table_picture(std::int16_t width, std::int16_t height, int held, int rows) {
+    Bytes picture;
+    test::put_i16(picture, width);
+    test::put_i16(picture, height);
+    picture.push_back(0);
+    picture.push_back(static_cast<std::uint8_t>(rows));
+    test::put_i16(picture, 0);
+    for (int c = 0; c < held; ++c)
+        test::put_i32(picture, 4);
+    return picture;
 }
 
 TEST(TextureAnalysisRandom, MatchesTheByteMaps) {
@@ -550,8 +576,12 @@ TEST(TextureAnalysisRandom, MatchesTheByteMaps) {
             const auto height = static_cast<std::int16_t>(kind_of_height == 0   ? pick(250, 300)
                                                           : kind_of_height == 1 ? pick(-2, 0)
                                                                                 : pick(1, 24));
+            const bool short_table = width > 1 && pick(0, 7) == 0;
             wads.add(kind, name, width, height,
-                     random_picture(random, std::max<std::int16_t>(width, 0), height));
+                     short_table
+                         ? short_table_picture(width, height, pick(1, width - 1),
+                                               pick(1, std::clamp<int>(height, 1, 255)))
+                         : random_picture(random, std::max<std::int16_t>(width, 0), height));
         };
         // Most names have a lump in the IWAD; more lumps, in either WAD, may shadow them.
         for (const char* name : {"P0", "P1", "P2", "P3", "P4"})
@@ -570,7 +600,7 @@ TEST(TextureAnalysisRandom, MatchesTheByteMaps) {
         for (int texture = 0; texture < 50; ++texture) {
             const int width = pick(0, 9) == 0 ? 0 : pick(1, 24);
             const int height = pick(0, 9) == 0 ? 0 : pick(1, 24);
-            std::vector<Placement> placements(static_cast<std::size_t>(pick(0, 5)));
+            std::vector<Placement> placements(static_cast<std::size_t>(pick(0, 7)));
             for (Placement& p : placements) {
                 const int index = pick(0, 24) == 0 ? (pick(0, 1) == 0 ? -1 : name_count)
                                                    : pick(0, name_count - 1);
