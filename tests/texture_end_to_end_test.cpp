@@ -356,7 +356,8 @@ TEST(TexturePass, TheTextureWadIsThePwad) {
                            .add("SMALL", make_solid_picture(16, 16))
                            .add("UNLISTED", make_solid_picture(64, 128))
                            .build("IWAD");
-    // The PWAD's own WALL is 16 wide; OWN only the PWAD holds.
+    // The PWAD's own WALL is 16 wide; OWN only the PWAD holds; its SMALL is empty, so the
+    // PWAD pass leaves it undecoded, and it hides the IWAD's.
     const Bytes pwad =
         WadBuilder()
             .add("PNAMES", make_pnames({"wall", "GRATE", "OWN", "UNLISTED", "SMALL"}))
@@ -365,21 +366,24 @@ TEST(TexturePass, TheTextureWadIsThePwad) {
                                  {"FROMIWAD", 64, 128, {{0, 0, 1}}},
                                  {"OWNPATCH", 64, 128, {{0, 0, 2}}},
                                  {"UNLIST1", 64, 128, {{0, 0, 3}}},
-                                 {"UNLIST2", 16, 16, {{0, 0, 3}, {0, 0, 4}}},
+                                 {"UNLIST2", 16, 16, {{0, 0, 3}, {0, 0, 0}}},
+                                 {"HIDDEN", 16, 16, {{0, 0, 4}, {0, 0, 4}}},
                              }))
             .add("WALL", make_solid_picture(16, 128))
             .add("OWN", window_picture())
+            .add("SMALL")
             .build("PWAD");
     const Outcome run = run_with(iwad, pwad);
     Bytes shadow_map(64, 0);
     for (int x = 0; x < 16; ++x)
         shadow_map[static_cast<std::size_t>(x)] = 1;
-    expect_textures(run, 5,
+    expect_textures(run, 6,
                     {record("SHADOW", 64, 128, 2, 1, shadow_map), record("FROMIWAD", 64, 128, 1, 1),
                      record("OWNPATCH", 64, 128, 1, 1),
                      // Found but never decoded: no size, so alone at the origin it is taken
                      // as the whole texture, and beside another patch it covers nothing.
-                     record("UNLIST1", 64, 128, 1, 0), record("UNLIST2", 16, 16, 1, 0)});
+                     record("UNLIST1", 64, 128, 1, 0), record("UNLIST2", 16, 16, 1, 0),
+                     record("HIDDEN", 16, 16, 1, 1)});
     EXPECT_EQ(run.result.out.find("IWADTEX"), std::string::npos);
 }
 
