@@ -574,6 +574,13 @@ TEST(TexturePass, PatchNameTables) {
     EXPECT_EQ(short_table.warnings(), 1) << short_table.result.out;
     EXPECT_NE(short_table.result.out.find("PNAMES"), std::string::npos);
 
+    // A count whose 8 × count passes 2^31 is a count past the lump too, not a failure.
+    const Outcome huge_count = run_with(iwad(make_pnames(0x10000000, {"WALL"})));
+    expect_textures(huge_count, 3,
+                    {record("FIRST", 64, 128, 1, 0), record("SKY2", 64, 128, 1, 0),
+                     record("NONE", 8, 8, 1, 1)});
+    EXPECT_EQ(huge_count.warnings(), 1) << huge_count.result.out;
+
     // Without PNAMES the table is empty: every patch index lies outside it.
     const Outcome no_table = run_with(iwad(std::nullopt));
     expect_textures(no_table, 2, {record("SKY2", 64, 128, 1, 0), record("NONE", 8, 8, 1, 1)});

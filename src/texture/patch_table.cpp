@@ -21,8 +21,10 @@ std::vector<LumpName> read_patch_names(RunState& state, WadKind kind, WadFile& w
                               " is too short to hold its count; it lists no patches");
         return {};
     }
-    // The table takes 8 × count bytes, counted in 32 bits as the format's tools do.
-    require_allocatable(static_cast<std::int32_t>(8u * static_cast<std::uint32_t>(*count)));
+    // A negative count asks for 8 × count bytes, counted in 32 bits, which can't be had.
+    // A count too large for the lump uses the names the lump holds.
+    if (*count < 0)
+        require_allocatable(static_cast<std::int32_t>(8u * static_cast<std::uint32_t>(*count)));
     if (*count <= 0)
         return {};
     const std::int64_t held = (static_cast<std::int64_t>(lump.size()) - 4) / 8;
