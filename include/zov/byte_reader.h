@@ -1,6 +1,7 @@
 // The one way file bytes are read: every read says whether the bytes were there.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -42,6 +43,16 @@ class ByteReader {
                                     static_cast<std::uint32_t>(at(off + 2)) << 16 |
                                     static_cast<std::uint32_t>(at(off + 3)) << 24;
         return static_cast<std::int32_t>(value);
+    }
+    // N bytes at once, with one bounds check.
+    template <std::size_t N>
+    std::optional<std::array<std::uint8_t, N>> bytes(std::int64_t off) const {
+        if (!has(off, static_cast<std::int64_t>(N)))
+            return std::nullopt;
+        std::array<std::uint8_t, N> out;
+        for (std::size_t i = 0; i < N; ++i)
+            out[i] = at(off + static_cast<std::int64_t>(i));
+        return out;
     }
     std::optional<LumpName> name(std::int64_t off) const {
         if (!has(off, 8))

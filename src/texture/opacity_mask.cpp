@@ -1,10 +1,8 @@
 #include "texture/opacity_mask.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <optional>
-#include <vector>
 
 namespace zov {
 
@@ -12,37 +10,39 @@ namespace {
 
 constexpr std::int64_t column_table_offset = 8;
 
-// The rows 0 to 255 of one column, one bit each.
-struct ColumnRows {
-    std::array<std::uint64_t, 4> words{};
+using ColumnRows = std::array<std::uint64_t, 4>;
 
-    void set_range(unsigned begin, unsigned end) { // [begin, end) within [0, 256]
-        for (unsigned word = begin / 64; word * 64 < end; ++word) {
-            const unsigned low = std::max(begin, word * 64) - word * 64;
-            const unsigned high = std::min(end, word * 64 + 64) - word * 64;
-            const std::uint64_t bits =
-                (high == 64 ? ~0ull : ((1ull << high) - 1)) & ~((1ull << low) - 1);
-            words[word] |= bits;
-        }
+// The bits below n of a word, n from 0 to 64.
+std::uint64_t bits_below(unsigned n) {
+    return n >= 64 ? ~0ull : (1ull << n) - 1;
+}
+
+// Sets rows [begin, end), 0 <= begin < end <= 256.
+void set_rows(ColumnRows& rows, unsigned begin, unsigned end) {
+    for (unsigned word = 0; word < 4; ++word) {
+        const unsigned base = word * 64;
+        const unsigned low = std::clamp(begin, base, base + 64) - base;
+        const unsigned high = std::clamp(end, base, base + 64) - base;
+        rows[word] |= bits_below(high) & ~bits_below(low);
     }
-    // A post of length rows from top; rows wrap from 255 to 0.
-    void mark_post(unsigned top, unsigned length) {
-        if (length == 0)
-            return;
-        const unsigned end = top + length;
-        set_range(top, std::min(end, 256u));
-        if (end > 256)
-            set_range(0, end - 256);
-    }
-    ColumnRows& operator|=(const ColumnRows& other) {
-        for (std::size_t i = 0; i < words.size(); ++i)
-            words[i] |= other.words[i];
-        return *this;
-    }
-};
+}
+
+// A post of length rows from top; rows wrap from 255 to 0.
+void mark_post(ColumnRows& rows, unsigned top, unsigned length) {
+    if (length == 0)
+        return;
+    const unsigned end = top + length;
+    set_rows(rows, top, std::min(end, 256u));
+    if (end > 256)
+        set_rows(rows, 0, end - 256);
+}
 
 // How a walk down a column's posts ended.
 enum class ColumnEnd { terminated, cut_short };
+
+// A post is: top row, length, an unread byte, length pixels, an unread byte. The
+// byte 0xFF where a top row would stand ends the column.
+constexpr std::int64_t post_overhead = 4;
 
 struct Post {
     unsigned top;
@@ -51,92 +51,86 @@ struct Post {
 
 // The post at pos, or nothing when pos holds the end byte or the data ends.
 std::optional<Post> post_at(const ByteReader& picture, std::int64_t pos, ColumnEnd& end) {
+    if (const auto head = picture.bytes<2>(pos); head && (*head)[0] != 0xFF)
+        return Post{(*head)[0], (*head)[1]};
     const auto top = picture.u8(pos);
-    if (!top) {
-        end = ColumnEnd::cut_short;
-        return std::nullopt;
-    }
-    if (*top == 0xFF) {
-        end = ColumnEnd::terminated;
-        return std::nullopt;
-    }
-    const auto length = picture.u8(pos + 1);
-    if (!length) {
-        end = ColumnEnd::cut_short;
-        return std::nullopt;
-    }
-    return Post{*top, *length};
+    end = top == 0xFF ? ColumnEnd::terminated : ColumnEnd::cut_short;
+    return std::nullopt;
 }
 
-// The next post follows the top, length, an unread byte, the pixels and another unread byte.
-std::int64_t next_post(std::int64_t pos, const Post& post) {
-    return pos + post.length + 4;
-}
-
-// Marks the rows of the posts from start on. Each post moves forward by at least 4
+// Marks the rows of the posts from pos on. Each post moves forward by at least 4
 // bytes, so a walk ends; budget caps the work of all walks together so that columns
 // sharing long post chains cannot multiply it. Returns false when it runs out.
 bool walk_column(const ByteReader& picture, std::int64_t pos, ColumnRows& rows, ColumnEnd& end,
                  std::int64_t& budget) {
-    while (auto post = post_at(picture, pos, end)) {
+    while (const auto post = post_at(picture, pos, end)) {
         if (--budget < 0)
             return false;
-        rows.mark_post(post->top, post->length);
-        pos = next_post(pos, *post);
+        mark_post(rows, post->top, post->length);
+        pos += post->length + post_overhead;
     }
     return true;
 }
 
-std::int64_t walk_budget(const ByteReader& picture, std::size_t columns) {
-    return static_cast<std::int64_t>(picture.size()) / 4 + static_cast<std::int64_t>(columns) + 16;
-}
-
-void note_cut_column(ColumnEnd end, std::size_t c, PictureDamage& damage) {
-    if (end == ColumnEnd::cut_short)
-        damage.note("column " + std::to_string(c) + " runs past the end of the picture");
-}
-
 // Decodes columns whose post chains overlap: the rows reached from each position are
 // worked out once and shared by every column (and post) that reaches it.
-void decode_shared(const ByteReader& picture, const std::vector<std::int32_t>& starts,
-                   std::vector<ColumnRows>& rows, std::vector<ColumnEnd>& ends) {
+void decode_shared(const ByteReader& picture, PictureScratch& scratch) {
     struct Known {
-        ColumnRows rows;
-        ColumnEnd end;
+        ColumnRows rows{};
+        ColumnEnd end = ColumnEnd::terminated;
     };
     std::vector<std::int32_t> known_at(picture.size(), -1); // position -> index in known
     std::vector<Known> known;
     std::vector<std::pair<std::int64_t, Post>> path;
-    for (std::size_t c = 0; c < starts.size(); ++c) {
+    for (std::size_t c = 0; c < scratch.starts.size(); ++c) {
         path.clear();
-        Known tail{};
-        std::int64_t pos = starts[c];
+        Known tail;
+        std::int64_t pos = scratch.starts[c];
         for (;;) {
             if (pos >= 0 && pos < static_cast<std::int64_t>(known_at.size()) &&
                 known_at[static_cast<std::size_t>(pos)] >= 0) {
                 tail = known[static_cast<std::size_t>(known_at[static_cast<std::size_t>(pos)])];
                 break;
             }
-            auto post = post_at(picture, pos, tail.end);
+            const auto post = post_at(picture, pos, tail.end);
             if (!post)
                 break;
             path.emplace_back(pos, *post);
-            pos = next_post(pos, *post);
+            pos += post->length + post_overhead;
         }
         for (auto it = path.rbegin(); it != path.rend(); ++it) {
-            tail.rows.mark_post(it->second.top, it->second.length);
+            mark_post(tail.rows, it->second.top, it->second.length);
             known_at[static_cast<std::size_t>(it->first)] = static_cast<std::int32_t>(known.size());
             known.push_back(tail);
         }
-        rows[c] = tail.rows;
-        ends[c] = tail.end;
+        scratch.rows[c] = tail.rows;
+        scratch.cut_short[c] = tail.end == ColumnEnd::cut_short;
+    }
+}
+
+// Decodes every column into scratch.rows, walking each column's posts directly while
+// the work stays within what the picture's size allows, else sharing the work.
+void decode_columns(const ByteReader& picture, PictureScratch& scratch) {
+    const std::size_t columns = scratch.starts.size();
+    scratch.rows.assign(columns, ColumnRows{});
+    scratch.cut_short.assign(columns, 0);
+    std::int64_t budget = static_cast<std::int64_t>(picture.size()) / post_overhead +
+                          static_cast<std::int64_t>(columns) + 16;
+    for (std::size_t c = 0; c < columns; ++c) {
+        ColumnEnd end = ColumnEnd::terminated;
+        if (!walk_column(picture, scratch.starts[c], scratch.rows[c], end, budget)) {
+            scratch.rows.assign(columns, ColumnRows{});
+            decode_shared(picture, scratch);
+            return;
+        }
+        scratch.cut_short[c] = end == ColumnEnd::cut_short;
     }
 }
 
 // The first row at or after row, below limit, whose bit equals value; limit when none.
 unsigned next_row_with(const ColumnRows& rows, unsigned row, unsigned limit, bool value) {
     while (row < limit) {
-        const std::uint64_t word = value ? rows.words[row / 64] : ~rows.words[row / 64];
+        const std::uint64_t word = value ? rows[row / 64] : ~rows[row / 64];
         const std::uint64_t ahead = word >> (row % 64);
         if (ahead != 0)
             return std::min(limit, row + static_cast<unsigned>(std::countr_zero(ahead)));
@@ -167,84 +161,64 @@ bool same_spans(const PatchMask& mask, std::size_t a, std::size_t b) {
     return std::equal(x.begin(), x.end(), y.begin(), y.end());
 }
 
-std::unique_ptr<const PatchMask> finish(std::unique_ptr<PatchMask> mask) {
-    for (std::size_t c = 0; c < mask->columns.size(); ++c) {
+std::unique_ptr<const PatchMask> spans_of(const PictureScratch& scratch, unsigned height) {
+    auto mask = std::make_unique<PatchMask>();
+    mask->columns.reserve(scratch.rows.size());
+    for (std::size_t c = 0; c < scratch.rows.size(); ++c) {
+        append_spans(scratch.rows[c], height, *mask);
         if (c == 0 || !same_spans(*mask, c - 1, c))
             mask->run_starts.push_back(static_cast<std::uint32_t>(c));
     }
     return mask;
 }
 
+// Reads the column offsets; those past the end of the data leave their columns empty.
+void read_column_starts(const ByteReader& picture, unsigned width, PictureScratch& scratch,
+                        PictureDamage& damage) {
+    scratch.starts.clear();
+    for (unsigned c = 0; c < width; ++c) {
+        const auto start = picture.i32(column_table_offset + 4 * static_cast<std::int64_t>(c));
+        if (!start) {
+            damage.note("its column table is cut short at column " + std::to_string(c));
+            return;
+        }
+        scratch.starts.push_back(*start);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<const PatchMask> build_opacity_mask(std::int16_t width, std::int16_t height,
                                                     const ByteReader& picture,
-                                                    PictureDamage& damage) {
+                                                    PictureDamage& damage,
+                                                    PictureScratch& scratch) {
     const unsigned w = static_cast<std::uint16_t>(width);
     const unsigned h = static_cast<std::uint16_t>(height);
     if (w == 0 || h == 0)
         return nullptr;
+    read_column_starts(picture, w, scratch, damage);
+    decode_columns(picture, scratch);
 
-    // Column offsets past the end of the data leave their columns empty.
-    std::vector<std::int32_t> starts;
-    starts.reserve(std::min<std::size_t>(w, picture.size() / 4));
-    for (unsigned c = 0; c < w; ++c) {
-        const auto start = picture.i32(column_table_offset + 4 * static_cast<std::int64_t>(c));
-        if (!start) {
-            damage.note("its column table is cut short at column " + std::to_string(c));
-            break;
-        }
-        starts.push_back(*start);
-    }
+    const auto cut = std::find(scratch.cut_short.begin(), scratch.cut_short.end(), 1);
+    if (cut != scratch.cut_short.end())
+        damage.note("column " + std::to_string(cut - scratch.cut_short.begin()) +
+                    " runs past the end of the picture");
 
-    // Rows are counted in 8 bits: a picture taller than 256 rows always has a gap.
+    // Rows are counted in 8 bits: a picture taller than 256 rows always has a gap, as
+    // has one whose column table ends early.
     const unsigned marked_height = std::min(h, 256u);
-    const bool gap_everywhere = h > 256 || starts.size() < w;
+    const bool see_through =
+        h > 256 || scratch.starts.size() < w ||
+        !std::all_of(scratch.rows.begin(), scratch.rows.end(),
+                     [&](const ColumnRows& rows) { return covers_rows(rows, marked_height); });
+    return see_through ? spans_of(scratch, marked_height) : nullptr;
+}
 
-    // Most patches are opaque and keep nothing: find the first column with a gap
-    // before building any spans.
-    bool see_through = gap_everywhere;
-    bool walked = true;
-    std::int64_t budget = walk_budget(picture, starts.size());
-    for (std::size_t c = 0; c < starts.size() && !see_through && walked; ++c) {
-        ColumnRows rows;
-        ColumnEnd end = ColumnEnd::terminated;
-        walked = walk_column(picture, starts[c], rows, end, budget);
-        note_cut_column(end, c, damage);
-        see_through = !covers_rows(rows, marked_height);
-    }
-    if (walked && !see_through)
-        return nullptr;
-
-    auto mask = std::make_unique<PatchMask>();
-    mask->columns.reserve(starts.size());
-    budget = walk_budget(picture, starts.size());
-    for (std::size_t c = 0; c < starts.size() && walked; ++c) {
-        ColumnRows rows;
-        ColumnEnd end = ColumnEnd::terminated;
-        walked = walk_column(picture, starts[c], rows, end, budget);
-        note_cut_column(end, c, damage);
-        append_spans(rows, marked_height, *mask);
-    }
-    if (walked)
-        return finish(std::move(mask));
-
-    // Columns share post chains: decode every position once.
-    std::vector<ColumnRows> rows(starts.size());
-    std::vector<ColumnEnd> ends(starts.size(), ColumnEnd::terminated);
-    decode_shared(picture, starts, rows, ends);
-    see_through = gap_everywhere;
-    for (std::size_t c = 0; c < rows.size(); ++c) {
-        note_cut_column(ends[c], c, damage);
-        see_through = see_through || !covers_rows(rows[c], marked_height);
-    }
-    if (!see_through)
-        return nullptr;
-    mask = std::make_unique<PatchMask>();
-    mask->columns.reserve(rows.size());
-    for (const ColumnRows& column : rows)
-        append_spans(column, marked_height, *mask);
-    return finish(std::move(mask));
+std::unique_ptr<const PatchMask> build_opacity_mask(std::int16_t width, std::int16_t height,
+                                                    const ByteReader& picture,
+                                                    PictureDamage& damage) {
+    PictureScratch scratch;
+    return build_opacity_mask(width, height, picture, damage, scratch);
 }
 
 } // namespace zov

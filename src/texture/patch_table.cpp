@@ -39,7 +39,8 @@ std::vector<LumpName> read_patch_names(RunState& state, WadKind kind, WadFile& w
     return names;
 }
 
-void decode_patch(RunState& state, WadFile& wad, const Directory& directory, LumpNode& node) {
+void decode_patch(RunState& state, WadFile& wad, const Directory& directory, LumpNode& node,
+                  PictureScratch& scratch) {
     const DirectoryEntry& entry = directory.entries[static_cast<std::size_t>(node.directory_index)];
     if (entry.size == 0)
         return;
@@ -52,7 +53,8 @@ void decode_patch(RunState& state, WadFile& wad, const Directory& directory, Lum
         damage.note("it is shorter than its picture header");
     node.patch_width = width.value_or(0);
     node.patch_height = height.value_or(0);
-    node.opacity_mask = build_opacity_mask(node.patch_width, node.patch_height, picture, damage);
+    node.opacity_mask =
+        build_opacity_mask(node.patch_width, node.patch_height, picture, damage, scratch);
     node.see_through = node.opacity_mask ? 1 : 0;
     if (!damage.cause.empty())
         state.console.warning("patch " + printable_lump_name(node.name) + " of " + wad.path() +
@@ -64,12 +66,13 @@ void decode_patch(RunState& state, WadFile& wad, const Directory& directory, Lum
 std::vector<LumpName> build_patch_masks(RunState& state, WadKind kind, WadFile& wad,
                                         const Directory& directory) {
     std::vector<LumpName> names = read_patch_names(state, kind, wad, directory);
+    PictureScratch scratch;
     for (const LumpName& name : names) {
         LumpNode* node = find_lump_node(state, kind, name);
         // A name listed twice decodes the same lump to the same result.
         if (node == nullptr || node->patch_read)
             continue;
-        decode_patch(state, wad, directory, *node);
+        decode_patch(state, wad, directory, *node, scratch);
         node->patch_read = true;
     }
     return names;

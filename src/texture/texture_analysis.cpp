@@ -55,27 +55,39 @@ bool leaves_gap(std::vector<RowInterval>& rows, std::int32_t height) {
     return covered < height;
 }
 
-// The texture columns at which what stamp covers may change: its edges and, for a
-// patch with see-through pixels, the first column of each run of alike patch columns.
-void add_change_columns(const Stamp& stamp, std::vector<std::int32_t>& changes) {
-    changes.push_back(stamp.first_column);
-    changes.push_back(stamp.end_column);
-    const PatchMask* mask = stamp.patch->opacity_mask.get();
+// An opaque patch reaching from above the texture's top to below its bottom.
+bool covers_whole_column(const Stamp& stamp, std::int32_t height) {
+    return !stamp.patch->opacity_mask && stamp.origin_y <= 0 &&
+           stamp.origin_y + stamp.patch->patch_height >= height;
+}
+
+// A stamp spanning the column being checked, with the place in its patch's runs of
+// alike columns that the sweep has reached.
+struct ActiveStamp {
+    const Stamp* stamp;
+    std::size_t run = 0;
+};
+
+// The first texture column after x at which what active covers may change, or limit:
+// the start of its patch's next run of alike columns, or the end of its decoded columns.
+std::int32_t next_change(ActiveStamp& active, std::int32_t x, std::int32_t limit) {
+    const PatchMask* mask = active.stamp->patch->opacity_mask.get();
     if (mask == nullptr)
-        return;
-    const std::int64_t first = stamp.first_column - stamp.origin_x;
-    const std::int64_t end = stamp.end_column - stamp.origin_x;
-    auto run = std::upper_bound(mask->run_starts.begin(), mask->run_starts.end(), first);
-    for (; run != mask->run_starts.end() && *run < end; ++run)
-        changes.push_back(static_cast<std::int32_t>(stamp.origin_x + *run));
+        return limit;
+    const std::int64_t column = x - active.stamp->origin_x;
+    const auto& runs = mask->run_starts;
+    while (active.run < runs.size() && runs[active.run] <= column)
+        ++active.run;
     const auto decoded = static_cast<std::int64_t>(mask->columns.size());
-    if (decoded > first && decoded < end)
-        changes.push_back(static_cast<std::int32_t>(stamp.origin_x + decoded));
+    const std::int64_t next = active.run < runs.size() ? runs[active.run]
+                              : column < decoded       ? decoded
+                                                       : limit - active.stamp->origin_x;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(limit, active.stamp->origin_x + next));
 }
 
 // Whether some pixel of the width × height texture is covered by no opaque pixel of
-// any stamp. The columns are cut into segments within which no stamp starts, ends or
-// changes what it covers, and one column of each segment is checked.
+// any stamp. Between the stamps' edges the set of stamps is fixed, and within that a
+// column needs checking only where some patch's columns change.
 bool has_see_through_pixel(std::int32_t width, std::int32_t height, std::vector<Stamp>& stamps) {
     if (width <= 0 || height <= 0)
         return false;
@@ -89,30 +101,42 @@ bool has_see_through_pixel(std::int32_t width, std::int32_t height, std::vector<
     if (area < static_cast<std::int64_t>(width) * height)
         return true;
 
-    std::vector<std::int32_t> changes{0};
-    for (const Stamp& stamp : stamps)
-        add_change_columns(stamp, changes);
-    std::sort(changes.begin(), changes.end());
-    changes.erase(std::unique(changes.begin(), changes.end()), changes.end());
-
+    std::vector<std::int32_t> edges{0, width};
+    for (const Stamp& stamp : stamps) {
+        edges.push_back(stamp.first_column);
+        edges.push_back(std::min(stamp.end_column, width));
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     std::sort(stamps.begin(), stamps.end(),
               [](const Stamp& a, const Stamp& b) { return a.first_column < b.first_column; });
-    std::vector<const Stamp*> active;
+
+    std::vector<ActiveStamp> active;
     std::vector<RowInterval> rows;
     std::size_t next = 0;
-    for (const std::int32_t x : changes) {
-        if (x >= width)
-            break;
-        std::erase_if(active, [x](const Stamp* s) { return s->end_column <= x; });
+    for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
+        const std::int32_t segment_end = edges[e + 1];
+        std::int32_t x = edges[e];
+        std::erase_if(active, [x](const ActiveStamp& a) { return a.stamp->end_column <= x; });
         for (; next < stamps.size() && stamps[next].first_column <= x; ++next)
-            active.push_back(&stamps[next]);
+            active.push_back({&stamps[next]});
         if (active.empty())
             return true;
-        rows.clear();
-        for (const Stamp* stamp : active)
-            add_rows(*stamp, x, height, rows);
-        if (leaves_gap(rows, height))
-            return true;
+        if (std::any_of(active.begin(), active.end(), [height](const ActiveStamp& a) {
+                return covers_whole_column(*a.stamp, height);
+            }))
+            continue;
+        while (x < segment_end) {
+            rows.clear();
+            for (const ActiveStamp& a : active)
+                add_rows(*a.stamp, x, height, rows);
+            if (leaves_gap(rows, height))
+                return true;
+            std::int32_t change = segment_end;
+            for (ActiveStamp& a : active)
+                change = std::min(change, next_change(a, x, segment_end));
+            x = change;
+        }
     }
     return false;
 }
