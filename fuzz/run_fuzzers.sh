@@ -10,6 +10,7 @@
 #   FUZZ_FINDINGS  where findings go (default $FUZZ_BUILD_DIR/findings)
 #   FUZZ_KEEP_CORPUS  a directory in which to keep each target's grown corpus
 #                  (default: a scratch directory, removed at the end)
+#   FUZZ_FLAGS     more libFuzzer flags, e.g. "-jobs=2 -workers=2"
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,13 +50,13 @@ for target in $targets; do
     echo "== fuzz_$target: $seconds s"
     if ! "$build/fuzz/fuzz_$target" "$corpus" $regressions \
         -dict=fuzz/dictionary.txt -max_len=$max_len -rss_limit_mb=2048 -timeout=10 \
-        -max_total_time="$seconds" -print_final_stats=1 \
+        -max_total_time="$seconds" -print_final_stats=1 ${FUZZ_FLAGS:-} \
         -artifact_prefix="$findings/$target-" > "$scratch/$target.log" 2>&1; then
         status=1
         echo "== fuzz_$target found a problem:"
-        grep -E "ERROR|SUMMARY|^    #|Test unit written" "$scratch/$target.log" | head -40
+        tail -60 "$scratch/$target.log"
     fi
     grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb|cov: " "$scratch/$target.log" |
-        tail -3
+        tail -3 || true
 done
 exit $status
