@@ -129,10 +129,11 @@ Bytes endless_posts(std::size_t bytes) {
     return chain;
 }
 
+// Top 0, length, a pad byte, the pixels, a pad byte and the end byte.
 Bytes one_post_column(std::uint8_t length) {
-    Bytes chain{0, length, 0};
-    chain.insert(chain.end(), length, 0);
-    chain.insert(chain.end(), {0, 0xFF});
+    Bytes chain(length + 5u, 0);
+    chain[1] = length;
+    chain.back() = 0xFF;
     return chain;
 }
 
@@ -169,29 +170,81 @@ TEST_F(ResourceBounds, AThousandHugeTextures) {
     EXPECT_TRUE(has_line_with(result.out, {"HUGE999", "32767\t32767\t   2\t   1"}));
 }
 
-// Every one of 1000 texture offsets names one definition of a 32,767-column texture
-// that an opaque patch covers whole under thousands of see-through placements, so
-// that no column can be settled early.
-TEST_F(ResourceBounds, DISABLED_AThousandFullyCoveredHugeTextures) {
-    const int width = 32767;
-    const Bytes wide_opaque = picture_with_shared_columns(width, 255, width, one_post_column(255));
-    // As wide as the texture, with one row of one column opaque.
-    const Bytes see_through = make_picture(width, 8, {Column{{0, 1}}});
+// A TEXTURE1 of copies textures whose offsets all name one definition.
+Bytes texture1_of_copies(const TextureDefinition& texture, int copies) {
+    const Bytes one = make_texture1({texture});
+    Bytes texture1;
+    put_i32(texture1, copies);
+    for (int k = 0; k < copies; ++k)
+        put_i32(texture1, 4 + 4 * copies);
+    texture1.insert(texture1.end(), one.begin() + 8, one.end());
+    return texture1;
+}
+
+// A picture of the given width whose columns alternate between two different
+// one-row posts, so that no two neighbouring columns are alike.
+Bytes alternating_picture(int width) {
+    Bytes out;
+    for (std::int32_t field : {width, 8, 0, 0})
+        put_i16(out, field);
+    const std::int32_t even = 8 + 4 * width;
+    for (int c = 0; c < width; ++c)
+        put_i32(out, c % 2 == 0 ? even : even + 6);
+    out.insert(out.end(), {0, 1, 0, 0, 0, 0xFF, 5, 1, 0, 0, 0, 0xFF});
+    return out;
+}
+
+constexpr int widest = 32767;
+
+// A thousand copies of a texture 32,767 columns wide that one opaque patch covers
+// whole, under thousands of see-through placements.
+TEST_F(ResourceBounds, AThousandCopiesOfACoveredTexture) {
     std::vector<Placement> placements{{0, 0, 0}};
     for (int p = 1; p < 30000; ++p)
         placements.push_back({static_cast<std::int16_t>(p % 64), 0, 1});
-    const Bytes definition = make_texture1({{"COVERED", width, 255, placements}});
-    Bytes texture1;
-    put_i32(texture1, 1000);
-    for (int k = 0; k < 1000; ++k)
-        put_i32(texture1, 4 + 4 * 1000);
-    texture1.insert(texture1.end(), definition.begin() + 8, definition.end());
-    const Bytes wad = WadBuilder()
-                          .add("PNAMES", make_pnames({"WIDE", "HOLEY"}))
-                          .add("TEXTURE1", texture1)
-                          .add("WIDE", wide_opaque)
-                          .add("HOLEY", see_through)
-                          .build();
+    const Bytes wad =
+        WadBuilder()
+            .add("PNAMES", make_pnames({"WIDE", "HOLEY"}))
+            .add("TEXTURE1", texture1_of_copies({"COVERED", widest, 255, placements}, 1000))
+            .add("WIDE", picture_with_shared_columns(widest, 255, widest, one_post_column(255)))
+            .add("HOLEY", make_picture(widest, 8, {Column{{0, 1}}}))
+            .build();
+    const ProgramResult result = run_bounded(wad);
+    EXPECT_EQ(result.status, 0) << messages(result.out);
+    EXPECT_TRUE(has_line_with(result.out, {"COVERED", "32767\t 255\t30000\t   0"}))
+        << messages(result.out);
+}
+
+// As above, but two opaque patches cover the top and bottom halves and the see-through
+// patch changes at every column: each of the 32,767 columns of each copy is checked
+// against all 30,000 placements. Disabled: such a run takes hours.
+TEST_F(ResourceBounds, DISABLED_AThousandCopiesOfATextureCheckedColumnByColumn) {
+    std::vector<Placement> placements{{0, 0, 0}, {0, 127, 0}};
+    for (int p = 2; p < 30000; ++p)
+        placements.push_back({static_cast<std::int16_t>(p % 64), 0, 1});
+    const Bytes wad =
+        WadBuilder()
+            .add("PNAMES", make_pnames({"HALF", "STRIPED"}))
+            .add("TEXTURE1", texture1_of_copies({"COVERED", widest, 255, placements}, 1000))
+            .add("HALF", picture_with_shared_columns(widest, 128, widest, one_post_column(128)))
+            .add("STRIPED", alternating_picture(widest))
+            .build();
+    const ProgramResult result = run_bounded(wad);
+    EXPECT_EQ(result.status, 0) << messages(result.out);
+}
+
+// A thousand copies of a texture under 30,000 opaque patches each starting one column
+// further right. Disabled: such a run takes minutes.
+TEST_F(ResourceBounds, DISABLED_AThousandCopiesOfStaggeredOpaquePatches) {
+    std::vector<Placement> placements;
+    for (int p = 0; p < 30000; ++p)
+        placements.push_back({static_cast<std::int16_t>(p), 0, 0});
+    const Bytes wad =
+        WadBuilder()
+            .add("PNAMES", make_pnames({"WIDE"}))
+            .add("TEXTURE1", texture1_of_copies({"STAGGER", widest, 255, placements}, 1000))
+            .add("WIDE", picture_with_shared_columns(widest, 255, widest, one_post_column(255)))
+            .build();
     const ProgramResult result = run_bounded(wad);
     EXPECT_EQ(result.status, 0) << messages(result.out);
 }
