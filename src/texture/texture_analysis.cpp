@@ -1,6 +1,9 @@
 #include "texture/texture_analysis.h"
 
 #include <algorithm>
+#include <functional>
+#include <queue>
+#include <tuple>
 
 #include "zov/fatal_error.h"
 
@@ -85,12 +88,9 @@ std::int32_t next_change(ActiveStamp& active, std::int32_t x, std::int32_t limit
     return static_cast<std::int32_t>(std::min<std::int64_t>(limit, active.stamp->origin_x + next));
 }
 
-// Whether some pixel of the width × height texture is covered by no opaque pixel of
-// any stamp. Between the stamps' edges the set of stamps is fixed, and within that a
-// column needs checking only where some patch's columns change.
-bool has_see_through_pixel(std::int32_t width, std::int32_t height, std::vector<Stamp>& stamps) {
-    if (width <= 0 || height <= 0)
-        return false;
+// An upper bound of the pixels the stamps cover: when it falls short of the texture's
+// area, some pixel stays see-through.
+bool too_small_to_cover(std::int32_t width, std::int32_t height, const std::vector<Stamp>& stamps) {
     std::int64_t area = 0;
     for (const Stamp& stamp : stamps) {
         const std::int64_t rows =
@@ -98,9 +98,23 @@ bool has_see_through_pixel(std::int32_t width, std::int32_t height, std::vector<
             std::max(stamp.origin_y, 0);
         area += rows * (stamp.end_column - stamp.first_column);
     }
-    if (area < static_cast<std::int64_t>(width) * height)
-        return true;
+    return area < static_cast<std::int64_t>(width) * height;
+}
 
+// The same patch placed twice at one origin covers nothing more.
+void drop_repeated_stamps(std::vector<Stamp>& stamps) {
+    auto key = [](const Stamp& s) {
+        return std::tuple(s.first_column, s.origin_x, s.origin_y, s.patch);
+    };
+    std::sort(stamps.begin(), stamps.end(),
+              [&](const Stamp& a, const Stamp& b) { return key(a) < key(b); });
+    stamps.erase(std::unique(stamps.begin(), stamps.end(),
+                             [&](const Stamp& a, const Stamp& b) { return key(a) == key(b); }),
+                 stamps.end());
+}
+
+// The columns where a stamp starts or ends, 0 and width included, in order.
+std::vector<std::int32_t> stamp_edges(std::int32_t width, const std::vector<Stamp>& stamps) {
     std::vector<std::int32_t> edges{0, width};
     for (const Stamp& stamp : stamps) {
         edges.push_back(stamp.first_column);
@@ -108,32 +122,77 @@ bool has_see_through_pixel(std::int32_t width, std::int32_t height, std::vector<
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    std::sort(stamps.begin(), stamps.end(),
-              [](const Stamp& a, const Stamp& b) { return a.first_column < b.first_column; });
+    return edges;
+}
 
-    std::vector<ActiveStamp> active;
+// The stamps spanning the columns of a left-to-right sweep, stamps sorted by first column.
+class ActiveStamps {
+  public:
+    ActiveStamps(const std::vector<Stamp>& stamps, std::int32_t height)
+        : stamps_(stamps), height_(height) {}
+
+    // Moves to column x: stamps that start at or before it join, those that end leave.
+    void advance(std::int32_t x) {
+        for (; next_ < stamps_.size() && stamps_[next_].first_column <= x; ++next_) {
+            active_.push_back({&stamps_[next_]});
+            ends_.push({stamps_[next_].end_column, &stamps_[next_]});
+            whole_ += covers_whole_column(stamps_[next_], height_);
+        }
+        while (!ends_.empty() && ends_.top().first <= x) {
+            whole_ -= covers_whole_column(*ends_.top().second, height_);
+            ends_.pop();
+        }
+        x_ = x;
+    }
+    bool empty() const { return ends_.empty(); }
+    // Whether an opaque stamp covers every row of the columns here.
+    bool whole_column_covered() const { return whole_ > 0; }
+    // The stamps spanning the column, each with its place in its patch's runs. Those that
+    // ended are dropped only here, so columns that need no check cost no walk over them.
+    std::vector<ActiveStamp>& stamps() {
+        std::erase_if(active_, [this](const ActiveStamp& a) { return a.stamp->end_column <= x_; });
+        return active_;
+    }
+
+  private:
+    using End = std::pair<std::int32_t, const Stamp*>;
+    const std::vector<Stamp>& stamps_;
+    std::int32_t height_;
+    std::size_t next_ = 0;
+    std::int32_t x_ = 0;
+    std::vector<ActiveStamp> active_;
+    std::priority_queue<End, std::vector<End>, std::greater<End>> ends_;
+    std::int64_t whole_ = 0;
+};
+
+// Whether some pixel of the width × height texture is covered by no opaque pixel of
+// any stamp. Between the stamps' edges the set of stamps is fixed, and within that a
+// column needs checking only where some patch's columns change.
+bool has_see_through_pixel(std::int32_t width, std::int32_t height, std::vector<Stamp>& stamps) {
+    if (width <= 0 || height <= 0)
+        return false;
+    if (too_small_to_cover(width, height, stamps))
+        return true;
+    drop_repeated_stamps(stamps);
+    const std::vector<std::int32_t> edges = stamp_edges(width, stamps);
+    ActiveStamps active(stamps, height);
     std::vector<RowInterval> rows;
-    std::size_t next = 0;
     for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
         const std::int32_t segment_end = edges[e + 1];
         std::int32_t x = edges[e];
-        std::erase_if(active, [x](const ActiveStamp& a) { return a.stamp->end_column <= x; });
-        for (; next < stamps.size() && stamps[next].first_column <= x; ++next)
-            active.push_back({&stamps[next]});
-        if (active.empty())
+        if (active.advance(x), active.empty())
             return true;
-        if (std::any_of(active.begin(), active.end(), [height](const ActiveStamp& a) {
-                return covers_whole_column(*a.stamp, height);
-            }))
+        if (active.whole_column_covered())
             continue;
         while (x < segment_end) {
+            std::vector<ActiveStamp>& spanning = active.stamps();
             rows.clear();
-            for (const ActiveStamp& a : active)
+            for (const ActiveStamp& a : spanning)
                 add_rows(*a.stamp, x, height, rows);
             if (leaves_gap(rows, height))
                 return true;
             std::int32_t change = segment_end;
-            for (ActiveStamp& a : active)
+            for (ActiveStamp& a : spanning)
                 change = std::min(change, next_change(a, x, segment_end));
             x = change;
         }

@@ -1,6 +1,7 @@
 #include "texture/texture_pass.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "output/tdt_writers.h"
 #include "texture/texture_analysis.h"
@@ -25,9 +26,44 @@ bool is_texture_wad(const RunState& state, WadKind kind) {
     return kind == WadKind::pwad || !state.settings.pwad_in_use;
 }
 
+// Analyses already made in this TEXTURE1, by definition offset: an offset table may name
+// one definition many times, and its analysis is the same each time. Column maps are kept
+// up to a fixed number of bytes.
+class AnalysisCache {
+  public:
+    const TextureAnalysis* find(std::int32_t offset) const {
+        const auto found = results_.find(offset);
+        return found == results_.end() ? nullptr : &found->second;
+    }
+    void keep(std::int32_t offset, const TextureAnalysis& analysis) {
+        if (kept_bytes_ + analysis.column_map.size() > byte_limit)
+            return;
+        kept_bytes_ += analysis.column_map.size();
+        results_.emplace(offset, analysis);
+    }
+
+  private:
+    static constexpr std::size_t byte_limit = 16 << 20;
+    std::unordered_map<std::int32_t, TextureAnalysis> results_;
+    std::size_t kept_bytes_ = 0;
+};
+
+TextureAnalysis analyze_once(RunState& state, std::int32_t offset, std::int16_t width,
+                             std::int16_t height, std::int16_t patch_count,
+                             const ByteReader& placements, std::span<const LumpName> patch_names,
+                             AnalysisCache& cache) {
+    if (const TextureAnalysis* known = cache.find(offset))
+        return *known;
+    TextureAnalysis analysis =
+        analyze_texture(state, width, height, patch_count, placements, patch_names);
+    cache.keep(offset, analysis);
+    return analysis;
+}
+
 // Analyses and writes the definition at offset. Returns whether a record was written.
 bool write_definition(RunState& state, const WadFile& wad, const ByteReader& lump, std::int32_t k,
-                      std::int32_t offset, std::span<const LumpName> patch_names) {
+                      std::int32_t offset, std::span<const LumpName> patch_names,
+                      AnalysisCache& cache) {
     const auto header = lump.sub(offset, definition_header_size);
     if (!header) {
         state.console.warning("texture " + std::to_string(k) + " of TEXTURE1 in " + wad.path() +
@@ -54,7 +90,7 @@ bool write_definition(RunState& state, const WadFile& wad, const ByteReader& lum
         return false;
     }
     TextureAnalysis analysis =
-        analyze_texture(state, width, height, patch_count, *placements, patch_names);
+        analyze_once(state, offset, width, height, patch_count, *placements, patch_names, cache);
     return write_texture_record(state, name, width, height, analysis.patch_count,
                                 analysis.transparent, std::move(analysis.column_map));
 }
@@ -81,8 +117,10 @@ void write_texture_section(RunState& state, WadFile& wad, const Directory& direc
                               " textures but holds offsets for " + std::to_string(listed) +
                               "; the rest are dropped");
     std::int32_t written = 0;
+    AnalysisCache cache;
     for (std::int32_t k = 0; k < listed; ++k) {
-        if (write_definition(state, wad, lump, k, *lump.i32(4 + 4 * std::int64_t{k}), patch_names))
+        if (write_definition(state, wad, lump, k, *lump.i32(4 + 4 * std::int64_t{k}), patch_names,
+                             cache))
             ++written;
     }
     // The count tells a reader where the section ends: it counts the records written.
