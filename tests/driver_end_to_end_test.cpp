@@ -294,7 +294,9 @@ TEST(DriverEndToEnd, PathsArePrintedAndUsedAsConfigured) {
     const ProgramResult result = run_program_in(dir.path(), {});
     EXPECT_EQ(result.out, frame("out.tdt  ") + no_textures("iwad.wad"));
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(read_text(dir / "out.tdt  "), std::string(20, '\0'));
+    // Windows drops trailing blanks from file names.
+    const std::string file = program_is_windows() ? "out.tdt" : "out.tdt  ";
+    EXPECT_EQ(read_text(dir / file), std::string(20, '\0'));
 }
 
 // A small IWAD and PWAD whose whole listing and TDT file are known byte for byte.

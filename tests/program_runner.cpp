@@ -15,7 +15,13 @@
 namespace zov::test {
 
 std::filesystem::path program_path() {
-    return ZOV_PRE_PATH;
+    const char* under_test = std::getenv("ZOV_PRE_UNDER_TEST");
+    return under_test != nullptr && *under_test != '\0' ? under_test : ZOV_PRE_PATH;
+}
+
+bool program_is_windows() {
+    const char* windows = std::getenv("ZOV_PRE_WINDOWS");
+    return windows != nullptr && *windows != '\0' && std::string(windows) != "0";
 }
 
 namespace {

@@ -19,8 +19,20 @@ struct ProgramLimits {
     unsigned long long address_space = 0; // bytes
 };
 
-// The path of the zov_pre binary under test.
+// The path of the zov_pre binary under test: the build's own, or the one that the
+// environment variable ZOV_PRE_UNDER_TEST names (tests/wine_zov_pre.sh runs the
+// Windows build).
 std::filesystem::path program_path();
+
+// True when the environment variable ZOV_PRE_WINDOWS says that the program under test
+// is the Windows build.
+bool program_is_windows();
+
+// Skips the test when the program under test is the Windows build, for what only a
+// POSIX system has: links, permission bits, resource limits.
+#define ZOV_SKIP_FOR_WINDOWS_PROGRAM(why)                                                          \
+    if (::zov::test::program_is_windows())                                                         \
+    GTEST_SKIP() << "POSIX only: " << (why)
 
 ProgramResult run_program_in(const std::filesystem::path& directory,
                              const std::vector<std::string>& arguments,

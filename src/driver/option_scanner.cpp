@@ -3,9 +3,26 @@
 namespace zov {
 
 std::string program_name(std::string_view argument_zero) {
+#ifdef _WIN32
+    // Windows hands over the full path of the .exe, with either kind of slash.
+    const auto slash = argument_zero.find_last_of("/\\");
+#else
     const auto slash = argument_zero.rfind('/');
-    return std::string(slash == std::string_view::npos ? argument_zero
-                                                       : argument_zero.substr(slash + 1));
+#endif
+    std::string_view name =
+        slash == std::string_view::npos ? argument_zero : argument_zero.substr(slash + 1);
+#ifdef _WIN32
+    constexpr std::string_view extension = ".exe";
+    if (name.size() > extension.size()) {
+        const std::string_view tail = name.substr(name.size() - extension.size());
+        bool same = true;
+        for (std::size_t i = 0; i < extension.size(); ++i)
+            same = same && (tail[i] | 0x20) == extension[i];
+        if (same)
+            name.remove_suffix(extension.size());
+    }
+#endif
+    return std::string(name);
 }
 
 void scan_options(const std::vector<std::string>& arguments, RunSettings& settings,

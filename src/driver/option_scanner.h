@@ -9,7 +9,8 @@
 
 namespace zov {
 
-// The name the program was called by, less everything up to its last '/'.
+// The name the program was called by, less everything up to its last '/' (on Windows
+// also '\\', and less a final ".exe").
 std::string program_name(std::string_view argument_zero);
 
 // Sets the listing flag (-p) and the configuration path (-i). Scanning stops at the

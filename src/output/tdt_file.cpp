@@ -80,7 +80,11 @@ void TdtFile::open(const std::string& path) {
     const bool exists = fs::exists(status);
     if (exists && !fs::is_regular_file(status))
         fail("Can't open " + path);
-#ifndef _WIN32
+#ifdef _WIN32
+    // A read-only file can't be replaced either.
+    if (exists && ::_waccess(target_.c_str(), 2) != 0)
+        fail("Can't open " + path);
+#else
     if (exists && ::access(target_.c_str(), W_OK) != 0)
         fail("Can't open " + path);
 #endif

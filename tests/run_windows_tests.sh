@@ -1,0 +1,33 @@
+#!/bin/sh
+# Builds zov_pre.exe with MinGW-w64 and runs the end-to-end tests against it under wine.
+# Needs g++-mingw-w64-x86-64-posix and wine64, and the Linux build with its tests
+# (default build/; another with ZOV_LINUX_BUILD=dir). Extra arguments go to the test
+# binary; without a --gtest_filter of the caller's, the tests that need what only
+# POSIX has are left out: ResourceBounds.* (their address-space limit leaves wine no
+# room to start).
+set -eu
+cd "$(dirname "$0")/.."
+linux_build=${ZOV_LINUX_BUILD:-build}
+windows_build=${ZOV_WINDOWS_BUILD:-build-windows}
+
+cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DZOV_BUILD_TESTS=OFF > /dev/null
+cmake --build "$windows_build" -j2 --target zov_pre
+cmake --build "$linux_build" -j2 --target zov_end_to_end_tests
+
+export ZOV_PRE_EXE="$PWD/$windows_build/zov_pre.exe"
+export WINEPREFIX="$PWD/$windows_build/wineprefix"
+export ZOV_PRE_UNDER_TEST="$PWD/tests/wine_zov_pre.sh"
+export ZOV_PRE_WINDOWS=1
+
+# The first run makes the wine prefix (slow, once); the server then stays up for the
+# tests and is ended afterwards.
+"$ZOV_PRE_UNDER_TEST" -x > /dev/null 2>&1 || true
+filter=--gtest_filter=-ResourceBounds.*
+for argument in "$@"; do
+    case $argument in --gtest_filter=*) filter= ;; esac
+done
+status=0
+"$linux_build/tests/zov_end_to_end_tests" ${filter:+"$filter"} "$@" || status=$?
+wineserver -k 2>/dev/null || /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+exit "$status"
