@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <memory>
-#include <utility>
 #include <new>
+#include <utility>
 
 #include "driver/configuration_reader.h"
 #include "driver/option_scanner.h"
