@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
 #include <utility>
 #include <vector>
 
@@ -386,6 +388,30 @@ TEST(DriverEndToEnd, WithoutListingTheFileIsTheSame) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_text(dir / "out.tdt"), full_run_tdt());
     EXPECT_EQ(entries(dir.path()), (Names{"iwad.wad", "out.tdt", "pwad.wad", "zov.ini"}));
+}
+
+} // namespace
+} // namespace zov::test
+
+namespace zov::test {
+namespace {
+
+// A reader that stops after the first byte of a long listing: the run still completes
+// and puts the TDT file in place.
+TEST(DriverEndToEnd, ListingReaderThatStopsEarlyDoesNotStopTheRun) {
+    TempDir dir;
+    WadBuilder wad;
+    wad.add("TEXTURE1", make_texture1({})).add("F_START");
+    for (int i = 0; i < 20000; ++i)
+        wad.add("FLAT" + std::to_string(i), Bytes(16, 0));
+    write_file(dir / "iwad.wad", wad.add("F_END").build());
+    write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = out.tdt\n");
+    write_text(dir / "run.sh", "cd '" + dir.path().string() + "' && '" + program_path().string() +
+                                   "' -p | head -c 1 > /dev/null\nexit ${PIPESTATUS[0]}\n");
+    const int status = std::system(("bash '" + (dir / "run.sh").string() + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(dir / "out.tdt").size(), 4 + 4 + 8 * 20000 + 4 * 4u);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <csignal>
 #endif
 
 int main(int argc, char** argv) {
@@ -16,6 +18,10 @@ int main(int argc, char** argv) {
     // The listing holds raw name bytes: no line-end translation.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+#else
+    // A listing piped into a reader that stops early (zov_pre -p | head) must not end
+    // the run before the TDT file is in place: the console ignores failed writes.
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
     const std::vector<std::string> arguments(argv, argv + argc);
     zov::Console console(stdout);
