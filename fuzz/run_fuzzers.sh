@@ -29,6 +29,8 @@ if command -v llvm-symbolizer > /dev/null; then
     export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$(command -v llvm-symbolizer)}
 fi
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+# A smaller quarantine than the default 256 MB keeps long runs well under the RSS limit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
