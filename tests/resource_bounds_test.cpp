@@ -216,9 +216,8 @@ TEST_F(ResourceBounds, AThousandCopiesOfACoveredTexture) {
 }
 
 // As above, but two opaque patches cover the top and bottom halves and the see-through
-// patch changes at every column: each of the 32,767 columns of each copy is checked
-// against all 30,000 placements. Disabled: such a run takes hours.
-TEST_F(ResourceBounds, DISABLED_AThousandCopiesOfATextureCheckedColumnByColumn) {
+// patch changes at every column, so that each column has to be checked.
+TEST_F(ResourceBounds, AThousandCopiesOfATextureCheckedColumnByColumn) {
     std::vector<Placement> placements{{0, 0, 0}, {0, 127, 0}};
     for (int p = 2; p < 30000; ++p)
         placements.push_back({static_cast<std::int16_t>(p % 64), 0, 1});
@@ -231,11 +230,13 @@ TEST_F(ResourceBounds, DISABLED_AThousandCopiesOfATextureCheckedColumnByColumn) 
             .build();
     const ProgramResult result = run_bounded(wad);
     EXPECT_EQ(result.status, 0) << messages(result.out);
+    EXPECT_TRUE(has_line_with(result.out, {"COVERED", "32767\t 255\t30000\t   0"}))
+        << messages(result.out);
 }
 
 // A thousand copies of a texture under 30,000 opaque patches each starting one column
-// further right. Disabled: such a run takes minutes.
-TEST_F(ResourceBounds, DISABLED_AThousandCopiesOfStaggeredOpaquePatches) {
+// further right.
+TEST_F(ResourceBounds, AThousandCopiesOfStaggeredOpaquePatches) {
     std::vector<Placement> placements;
     for (int p = 0; p < 30000; ++p)
         placements.push_back({static_cast<std::int16_t>(p), 0, 0});
@@ -244,6 +245,27 @@ TEST_F(ResourceBounds, DISABLED_AThousandCopiesOfStaggeredOpaquePatches) {
             .add("PNAMES", make_pnames({"WIDE"}))
             .add("TEXTURE1", texture1_of_copies({"STAGGER", widest, 255, placements}, 1000))
             .add("WIDE", picture_with_shared_columns(widest, 255, widest, one_post_column(255)))
+            .build();
+    const ProgramResult result = run_bounded(wad);
+    EXPECT_EQ(result.status, 0) << messages(result.out);
+    EXPECT_TRUE(has_line_with(result.out, {"STAGGER", "32767\t 255\t30000\t   0"}))
+        << messages(result.out);
+}
+
+// One texture whose 30,000 see-through placements all differ, over the halves of the
+// column-by-column case: every column is checked against every placement. Disabled:
+// such a run takes about half a minute, and a 1 MB WAD holds two such definitions.
+TEST_F(ResourceBounds, DISABLED_ThirtyThousandDistinctPlacements) {
+    std::vector<Placement> placements{{0, 0, 0}, {0, 127, 0}};
+    for (int p = 2; p < 30000; ++p)
+        placements.push_back(
+            {static_cast<std::int16_t>(p % 128), static_cast<std::int16_t>(p / 128 % 250 - 7), 1});
+    const Bytes wad =
+        WadBuilder()
+            .add("PNAMES", make_pnames({"HALF", "STRIPED"}))
+            .add("TEXTURE1", make_texture1({{"COVERED", widest, 255, placements}}))
+            .add("HALF", picture_with_shared_columns(widest, 128, widest, one_post_column(128)))
+            .add("STRIPED", alternating_picture(widest))
             .build();
     const ProgramResult result = run_bounded(wad);
     EXPECT_EQ(result.status, 0) << messages(result.out);
