@@ -253,9 +253,8 @@ TEST_F(ResourceBounds, AThousandCopiesOfStaggeredOpaquePatches) {
 }
 
 // One texture whose 30,000 see-through placements all differ, over the halves of the
-// column-by-column case: every column is checked against every placement. Disabled:
-// such a run takes about half a minute, and a 1 MB WAD holds two such definitions.
-TEST_F(ResourceBounds, DISABLED_ThirtyThousandDistinctPlacements) {
+// column-by-column case: the two opaque halves settle every column without the others.
+TEST_F(ResourceBounds, ThirtyThousandDistinctPlacements) {
     std::vector<Placement> placements{{0, 0, 0}, {0, 127, 0}};
     for (int p = 2; p < 30000; ++p)
         placements.push_back(

@@ -135,6 +135,8 @@ class ActiveStamps {
     void advance(std::int32_t x) {
         for (; next_ < stamps_.size() && stamps_[next_].first_column <= x; ++next_) {
             active_.push_back({&stamps_[next_]});
+            if (!stamps_[next_].patch->opacity_mask)
+                opaque_.push_back(&stamps_[next_]);
             ends_.push({stamps_[next_].end_column, &stamps_[next_]});
             whole_ += covers_whole_column(stamps_[next_], height_);
         }
@@ -147,6 +149,15 @@ class ActiveStamps {
     bool empty() const { return ends_.empty(); }
     // Whether an opaque stamp covers every row of the columns here.
     bool whole_column_covered() const { return whole_ > 0; }
+    // Whether the opaque stamps together cover every row of the columns here, as they
+    // do alike across the segment.
+    bool opaque_stamps_cover(std::vector<RowInterval>& rows) {
+        std::erase_if(opaque_, [this](const Stamp* s) { return s->end_column <= x_; });
+        rows.clear();
+        for (const Stamp* stamp : opaque_)
+            add_rows(*stamp, x_, height_, rows);
+        return !leaves_gap(rows, height_);
+    }
     // The stamps spanning the column, each with its place in its patch's runs. Those that
     // ended are dropped only here, so columns that need no check cost no walk over them.
     std::vector<ActiveStamp>& stamps() {
@@ -161,6 +172,7 @@ class ActiveStamps {
     std::size_t next_ = 0;
     std::int32_t x_ = 0;
     std::vector<ActiveStamp> active_;
+    std::vector<const Stamp*> opaque_;
     std::priority_queue<End, std::vector<End>, std::greater<End>> ends_;
     std::int64_t whole_ = 0;
 };
@@ -182,7 +194,7 @@ bool has_see_through_pixel(std::int32_t width, std::int32_t height, std::vector<
         std::int32_t x = edges[e];
         if (active.advance(x), active.empty())
             return true;
-        if (active.whole_column_covered())
+        if (active.whole_column_covered() || active.opaque_stamps_cover(rows))
             continue;
         while (x < segment_end) {
             std::vector<ActiveStamp>& spanning = active.stamps();
