@@ -26,6 +26,11 @@ bool is_texture_wad(const RunState& state, WadKind kind) {
     return kind == WadKind::pwad || !state.settings.pwad_in_use;
 }
 
+// "texture 5 (BIGDOOR1)": the number always, since a damaged name may read as nothing.
+std::string texture_label(std::int32_t k, const LumpName& name) {
+    return "texture " + std::to_string(k) + " (" + printable_lump_name(name) + ")";
+}
+
 // Analyses already made in this TEXTURE1, by definition offset: an offset table may name
 // one definition many times, and its analysis is the same each time. Column maps are kept
 // up to a fixed number of bytes.
@@ -84,9 +89,8 @@ bool write_definition(RunState& state, const WadFile& wad, const ByteReader& lum
     const auto placements = lump.sub(offset + definition_header_size,
                                      std::max<std::int64_t>(patch_count, 0) * placement_size);
     if (!placements) {
-        state.console.warning("texture " + printable_lump_name(name) + " of TEXTURE1 in " +
-                              wad.path() + " has patch placements past the end of the lump; " +
-                              "it is dropped");
+        state.console.warning(texture_label(k, name) + " of TEXTURE1 in " + wad.path() +
+                              " has patch placements past the end of the lump; it is dropped");
         return false;
     }
     TextureAnalysis analysis =
