@@ -58,20 +58,6 @@ std::optional<Post> post_at(const ByteReader& picture, std::int64_t pos, ColumnE
     return std::nullopt;
 }
 
-// Marks the rows of the posts from pos on. Each post moves forward by at least 4
-// bytes, so a walk ends; budget caps the work of all walks together so that columns
-// sharing long post chains cannot multiply it. Returns false when it runs out.
-bool walk_column(const ByteReader& picture, std::int64_t pos, ColumnRows& rows, ColumnEnd& end,
-                 std::int64_t& budget) {
-    while (const auto post = post_at(picture, pos, end)) {
-        if (--budget < 0)
-            return false;
-        mark_post(rows, post->top, post->length);
-        pos += post->length + post_overhead;
-    }
-    return true;
-}
-
 // Decodes columns whose post chains overlap: the rows reached from each position are
 // worked out once and shared by every column (and post) that reaches it.
 void decode_shared(const ByteReader& picture, PictureScratch& scratch) {
@@ -108,25 +94,6 @@ void decode_shared(const ByteReader& picture, PictureScratch& scratch) {
     }
 }
 
-// Decodes every column into scratch.rows, walking each column's posts directly while
-// the work stays within what the picture's size allows, else sharing the work.
-void decode_columns(const ByteReader& picture, PictureScratch& scratch) {
-    const std::size_t columns = scratch.starts.size();
-    scratch.rows.assign(columns, ColumnRows{});
-    scratch.cut_short.assign(columns, 0);
-    std::int64_t budget = static_cast<std::int64_t>(picture.size()) / post_overhead +
-                          static_cast<std::int64_t>(columns) + 16;
-    for (std::size_t c = 0; c < columns; ++c) {
-        ColumnEnd end = ColumnEnd::terminated;
-        if (!walk_column(picture, scratch.starts[c], scratch.rows[c], end, budget)) {
-            scratch.rows.assign(columns, ColumnRows{});
-            decode_shared(picture, scratch);
-            return;
-        }
-        scratch.cut_short[c] = end == ColumnEnd::cut_short;
-    }
-}
-
 // The first row at or after row, below limit, whose bit equals value; limit when none.
 unsigned next_row_with(const ColumnRows& rows, unsigned row, unsigned limit, bool value) {
     while (row < limit) {
@@ -137,10 +104,6 @@ unsigned next_row_with(const ColumnRows& rows, unsigned row, unsigned limit, boo
         row = (row / 64 + 1) * 64;
     }
     return limit;
-}
-
-bool covers_rows(const ColumnRows& rows, unsigned height) {
-    return next_row_with(rows, 0, height, false) == height;
 }
 
 void append_spans(const ColumnRows& rows, unsigned height, PatchMask& mask) {
@@ -161,11 +124,92 @@ bool same_spans(const PatchMask& mask, std::size_t a, std::size_t b) {
     return std::equal(x.begin(), x.end(), y.begin(), y.end());
 }
 
-std::unique_ptr<const PatchMask> spans_of(const PictureScratch& scratch, unsigned height) {
+// Adds the rows of the posts from pos on as spans, a post that wraps past row 255 as
+// two. Each post moves forward by at least 4 bytes, so a walk ends; budget caps the
+// work of all walks together so that columns sharing long post chains cannot multiply
+// it. Returns false when it runs out.
+bool walk_column(const ByteReader& picture, std::int64_t pos, std::vector<RowSpan>& spans,
+                 ColumnEnd& end, std::int64_t& budget) {
+    while (const auto post = post_at(picture, pos, end)) {
+        if (--budget < 0)
+            return false;
+        const unsigned stop = post->top + post->length;
+        if (post->length > 0)
+            spans.push_back({static_cast<std::uint16_t>(post->top),
+                             static_cast<std::uint16_t>(std::min(stop, 256u))});
+        if (stop > 256)
+            spans.push_back({0, static_cast<std::uint16_t>(stop - 256)});
+        pos += post->length + post_overhead;
+    }
+    return true;
+}
+
+// Sorts, merges and cuts at height the spans of one column, from first on: the same
+// maximal runs of marked rows as the column's bits give.
+void normalize_spans(std::vector<RowSpan>& spans, std::size_t first, unsigned height) {
+    const auto begin = spans.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto by_start = [](const RowSpan& a, const RowSpan& b) { return a.begin < b.begin; };
+    if (!std::is_sorted(begin, spans.end(), by_start))
+        std::sort(begin, spans.end(), by_start);
+    std::size_t kept = first;
+    for (std::size_t i = first; i < spans.size(); ++i) {
+        RowSpan span = spans[i];
+        if (span.begin >= height)
+            break;
+        span.end = static_cast<std::uint16_t>(std::min<unsigned>(span.end, height));
+        if (kept > first && span.begin <= spans[kept - 1].end)
+            spans[kept - 1].end = std::max(spans[kept - 1].end, span.end);
+        else
+            spans[kept++] = span;
+    }
+    spans.resize(kept);
+}
+
+// The spans of columns whose post chains overlap, from their rows decoded once.
+void decode_shared_spans(const ByteReader& picture, unsigned height, PictureScratch& scratch) {
+    scratch.rows.assign(scratch.starts.size(), ColumnRows{});
+    decode_shared(picture, scratch);
+    scratch.mask.columns.clear();
+    scratch.mask.spans.clear();
+    for (const ColumnRows& rows : scratch.rows)
+        append_spans(rows, height, scratch.mask);
+}
+
+// Decodes every column into scratch.mask, walking each column's posts directly while
+// the work stays within what the picture's size allows, else sharing the work.
+void decode_columns(const ByteReader& picture, unsigned height, PictureScratch& scratch) {
+    const std::size_t columns = scratch.starts.size();
+    PatchMask& mask = scratch.mask;
+    mask.columns.clear();
+    mask.spans.clear();
+    scratch.cut_short.assign(columns, 0);
+    std::int64_t budget = static_cast<std::int64_t>(picture.size()) / post_overhead +
+                          static_cast<std::int64_t>(columns) + 16;
+    for (std::size_t c = 0; c < columns; ++c) {
+        const std::size_t first = mask.spans.size();
+        ColumnEnd end = ColumnEnd::terminated;
+        if (!walk_column(picture, scratch.starts[c], mask.spans, end, budget)) {
+            decode_shared_spans(picture, height, scratch);
+            return;
+        }
+        scratch.cut_short[c] = end == ColumnEnd::cut_short;
+        normalize_spans(mask.spans, first, height);
+        mask.columns.push_back({static_cast<std::uint32_t>(first),
+                                static_cast<std::uint32_t>(mask.spans.size() - first)});
+    }
+}
+
+bool covers_column(const PatchMask& mask, std::size_t c, unsigned height) {
+    const auto spans = mask.column(static_cast<std::int64_t>(c));
+    return spans.size() == 1 && spans[0].begin == 0 && spans[0].end == height;
+}
+
+// A mask of its own, sized to fit, with its runs of alike columns.
+std::unique_ptr<const PatchMask> copy_mask(const PatchMask& scratch) {
     auto mask = std::make_unique<PatchMask>();
-    mask->columns.reserve(scratch.rows.size());
-    for (std::size_t c = 0; c < scratch.rows.size(); ++c) {
-        append_spans(scratch.rows[c], height, *mask);
+    mask->columns = scratch.columns;
+    mask->spans = scratch.spans;
+    for (std::size_t c = 0; c < mask->columns.size(); ++c) {
         if (c == 0 || !same_spans(*mask, c - 1, c))
             mask->run_starts.push_back(static_cast<std::uint32_t>(c));
     }
@@ -196,22 +240,22 @@ std::unique_ptr<const PatchMask> build_opacity_mask(std::int16_t width, std::int
     const unsigned h = static_cast<std::uint16_t>(height);
     if (w == 0 || h == 0)
         return nullptr;
+    // Rows are counted in 8 bits: rows from 256 on are never marked.
+    const unsigned marked_height = std::min(h, 256u);
     read_column_starts(picture, w, scratch, damage);
-    decode_columns(picture, scratch);
+    decode_columns(picture, marked_height, scratch);
 
     const auto cut = std::find(scratch.cut_short.begin(), scratch.cut_short.end(), 1);
     if (cut != scratch.cut_short.end())
         damage.note("column " + std::to_string(cut - scratch.cut_short.begin()) +
                     " runs past the end of the picture");
 
-    // Rows are counted in 8 bits: a picture taller than 256 rows always has a gap, as
-    // has one whose column table ends early.
-    const unsigned marked_height = std::min(h, 256u);
-    const bool see_through =
-        h > 256 || scratch.starts.size() < w ||
-        !std::all_of(scratch.rows.begin(), scratch.rows.end(),
-                     [&](const ColumnRows& rows) { return covers_rows(rows, marked_height); });
-    return see_through ? spans_of(scratch, marked_height) : nullptr;
+    // A picture taller than 256 rows always has a gap, as has one whose column table
+    // ends early.
+    bool see_through = h > 256 || scratch.starts.size() < w;
+    for (std::size_t c = 0; c < scratch.mask.columns.size() && !see_through; ++c)
+        see_through = !covers_column(scratch.mask, c, marked_height);
+    return see_through ? copy_mask(scratch.mask) : nullptr;
 }
 
 std::unique_ptr<const PatchMask> build_opacity_mask(std::int16_t width, std::int16_t height,

@@ -23,9 +23,11 @@ struct PictureDamage {
 
 // Working memory that one decoding after another reuses.
 struct PictureScratch {
-    std::vector<std::int32_t> starts;               // column offsets
-    std::vector<std::array<std::uint64_t, 4>> rows; // rows 0 to 255 of each column, a bit each
-    std::vector<std::uint8_t> cut_short;            // 1 where a column's data ended early
+    std::vector<std::int32_t> starts;    // column offsets
+    PatchMask mask;                      // the spans of the picture being decoded
+    std::vector<std::uint8_t> cut_short; // 1 where a column's data ended early
+    // Rows 0 to 255 of each column, a bit each: only when columns share post chains.
+    std::vector<std::array<std::uint64_t, 4>> rows;
 };
 
 // The opacity mask of a picture of width × height (both taken as unsigned 16-bit),
