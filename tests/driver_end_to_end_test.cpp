@@ -46,14 +46,6 @@ std::string slot(std::string text) {
     return text;
 }
 
-std::vector<std::string> entries(const fs::path& directory) {
-    std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(directory))
-        out.push_back(entry.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 using Names = std::vector<std::string>;
 
 // A WAD that the program reads through: no TEXTURE1, no lists.
@@ -89,7 +81,7 @@ TEST(DriverEndToEnd, EmptyWadGivesTwentyZeroBytes) {
               frame("out.tdt") + listing_header + no_textures("iwad.wad") + empty_sections);
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(read_text(dir / "out.tdt"), std::string(20, '\0'));
-    EXPECT_EQ(entries(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
+    EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
 }
 
 struct MissingFileCase {
@@ -115,7 +107,7 @@ TEST(DriverEndToEnd, ConfigurationWithoutIwadOrTdtEndsTheRun) {
         EXPECT_EQ(result.out, banner + c.out) << c.what;
         EXPECT_EQ(result.err, "") << c.what;
         EXPECT_EQ(result.status, 1) << c.what;
-        EXPECT_EQ(entries(dir.path()), (Names{"iwad.wad", "zov.ini"})) << c.what;
+        EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "zov.ini"})) << c.what;
     }
 }
 
@@ -147,7 +139,7 @@ TEST(DriverEndToEnd, IwadThatCantBeOpenedLeavesTheTdtFileAlone) {
     ProgramResult result = run_program_in(dir.path(), {});
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(entries(dir.path()), Names{"zov.ini"});
+    EXPECT_EQ(sorted_file_names(dir.path()), Names{"zov.ini"});
 
     write_text(dir / "out.tdt", "OLD");
     result = run_program_in(dir.path(), {});
@@ -169,7 +161,7 @@ TEST(DriverEndToEnd, PwadThatCantBeOpened) {
     EXPECT_EQ(result.out, banner + "==     IWAD: iwad.wad\n==     PWAD: pwad.wad\n"
                                    "==    Error: Can't open pwad.wad\n");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(entries(dir.path()), (Names{"iwad.wad", "zov.ini"}));
+    EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "zov.ini"}));
 }
 
 TEST(DriverEndToEnd, TdtFileThatCantBeOpened) {
@@ -182,7 +174,7 @@ TEST(DriverEndToEnd, TdtFileThatCantBeOpened) {
         const ProgramResult result = run_program_in(dir.path(), {"-p"});
         EXPECT_EQ(result.out, frame(path) + "==    Error: Can't open " + path + "\n") << path;
         EXPECT_EQ(result.status, 1) << path;
-        EXPECT_EQ(entries(dir.path()), (Names{"iwad.wad", "sub", "zov.ini"})) << path;
+        EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "sub", "zov.ini"})) << path;
         EXPECT_TRUE(fs::is_empty(dir / "sub")) << path;
     }
 }
@@ -200,7 +192,7 @@ TEST(DriverEndToEnd, FatalErrorDuringAPassLeavesTheOldTdtFile) {
               std::count(start.begin(), start.end(), '\n') + 1); // the error is the last line
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read_text(dir / "out.tdt"), "OLD");
-    EXPECT_EQ(entries(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
+    EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
 }
 
 TEST(DriverEndToEnd, TdtFileThatNamesAnInputIsRefused) {
@@ -225,7 +217,7 @@ TEST(DriverEndToEnd, FailedTdtWriteIsCantWrite) {
               frame("out.tdt") + no_textures("iwad.wad") + "==    Error: Can't write out.tdt\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read_text(dir / "out.tdt"), "OLD");
-    EXPECT_EQ(entries(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
+    EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
 }
 
 TEST(DriverEndToEnd, OptionDiagnosticsGoToStandardError) {
@@ -270,7 +262,7 @@ TEST(DriverEndToEnd, ArgumentFormsForListingAndAlternateConfiguration) {
         EXPECT_EQ(result.err, "") << shown;
         EXPECT_EQ(result.status, 0) << shown;
     }
-    EXPECT_EQ(entries(dir.path()),
+    EXPECT_EQ(sorted_file_names(dir.path()),
               (Names{"-p", "alt.ini", "alt.tdt", "dash.tdt", "iwad.wad", "out.tdt", "zov.ini"}));
 }
 
@@ -387,7 +379,7 @@ TEST(DriverEndToEnd, WithoutListingTheFileIsTheSame) {
     EXPECT_EQ(result.out, full_run_frame);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_text(dir / "out.tdt"), full_run_tdt());
-    EXPECT_EQ(entries(dir.path()), (Names{"iwad.wad", "out.tdt", "pwad.wad", "zov.ini"}));
+    EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "pwad.wad", "zov.ini"}));
 }
 
 } // namespace

@@ -28,33 +28,18 @@ import subprocess
 import sys
 import tempfile
 
-SKIPPED = 77
+from real_wad_support import WadDirectory, check, failures, unavailable
+
+REQUIRED = "the real WADs, omg and numpy"
 DOOM_DIRECTORY = "/usr/share/games/doom"
-
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-    return condition
-
-
-def unavailable(reason):
-    if os.environ.get("CI") == "true":
-        print("FAIL: %s (the real WADs, omg and numpy are required when CI is true)" % reason)
-        sys.exit(1)
-    print("SKIP: %s" % reason)
-    sys.exit(SKIPPED)
-
 
 try:
     import numpy
     from omg.lump import Graphic
     from omg.txdef import PatchDef, TextureDef
-    from omg.wadio import Entry, Header, WadIO
+    from omg.wadio import WadIO
 except ImportError as error:
-    unavailable("python3-omg or numpy can't be imported (%s)" % error)
+    unavailable("python3-omg or numpy can't be imported (%s)" % error, REQUIRED)
 
 
 def name_key(name):
@@ -94,27 +79,17 @@ class Patch:
 EMPTY_PATCH = Patch(0, 0, None)
 
 
-class Wad:
-    """A WAD as omg's Header and Entry read its directory."""
+class Wad(WadDirectory):
+    """A WAD as omg's Header and Entry read its directory, with its names looked up as
+    the program looks them up and its patches as omg decodes them."""
 
     def __init__(self, path):
-        self.path = path
-        with open(path, "rb") as f:
-            self.data = f.read()
-        header = Header(bytes=self.data[:12])
-        self.entries = []
-        for i in range(header.dir_len):
-            at = header.dir_ptr + 16 * i
-            self.entries.append(Entry(bytes=self.data[at : at + 16]))
+        super().__init__(path)
         self.first = {}
         for i, entry in enumerate(self.entries):
-            self.first.setdefault(name_key(bytes(entry)[8:16]), i)
+            self.first.setdefault(name_key(self.raw_name(entry)), i)
         self.patches = {}
         self.listed = {self.first.get(name_key(n)) for n in self.patch_names()} - {None}
-
-    def lump(self, index):
-        entry = self.entries[index]
-        return self.data[entry.ptr : entry.ptr + entry.size]
 
     def find(self, name):
         return self.first.get(name_key(name))
@@ -123,7 +98,7 @@ class Wad:
         index = self.find(b"PNAMES")
         if index is None:
             return []
-        data = self.lump(index)
+        data = self.lump_at(index)
         (count,) = struct.unpack_from("<i", data, 0)
         return [data[4 + 8 * i : 12 + 8 * i] for i in range(count)]
 
@@ -131,7 +106,7 @@ class Wad:
         """The patch of directory entry index as this WAD's pass leaves it, or None when
         omg and the program might read it differently."""
         if index not in self.patches:
-            data = self.lump(index)
+            data = self.lump_at(index)
             if index not in self.listed or not data:
                 self.patches[index] = EMPTY_PATCH
             else:
@@ -149,7 +124,7 @@ class Wad:
     def texture_definitions(self):
         """(name, width, height, patch count, placements) of each TEXTURE1 definition in
         the order of the offset table; placements are (x, y, patch index)."""
-        data = self.lump(self.find(b"TEXTURE1"))
+        data = self.lump_at(self.find(b"TEXTURE1"))
         (count,) = struct.unpack_from("<i", data, 0)
         definitions = []
         for k in range(count):
@@ -262,7 +237,7 @@ def describe(definition, patch_names, wad):
     placements = []
     for x, y, index in definition[4]:
         name = patch_names[index]
-        graphic = Graphic(wad.lump(wad.find(name)))
+        graphic = Graphic(wad.lump_at(wad.find(name)))
         see_through = None in graphic.to_pixels()
         placements.append((x, y, name.rstrip(b"\0"), graphic.width, graphic.height, see_through))
     return (definition[1], definition[2], placements)
@@ -361,9 +336,9 @@ def build_pwad(path, texture_source, extra_patches):
     patches, only those named in extra_patches."""
     pwad = WadIO(path)
     for name in (b"PNAMES", b"TEXTURE1"):
-        pwad.insert(name.decode(), texture_source.lump(texture_source.find(name)))
+        pwad.insert(name.decode(), texture_source.lump_at(texture_source.find(name)))
     for name in extra_patches:
-        pwad.insert(name.decode(), texture_source.lump(texture_source.find(name)))
+        pwad.insert(name.decode(), texture_source.lump_at(texture_source.find(name)))
     pwad.save()
     pwad.close()
 
@@ -385,7 +360,7 @@ def main():
     paths = [os.path.join(DOOM_DIRECTORY, n) for n in names]
     missing = [p for p in paths if not os.path.isfile(p)]
     if missing:
-        unavailable("missing " + ", ".join(missing))
+        unavailable("missing " + ", ".join(missing), REQUIRED)
     freedoom1, freedoom2, freedm = (Wad(p) for p in paths)
 
     run_case(program, freedoom1, None)

@@ -22,52 +22,24 @@ import subprocess
 import sys
 import tempfile
 
-SKIPPED = 77
+from real_wad_support import WadDirectory, check, failures, unavailable
+
+REQUIRED = "the real WADs and omg"
 DOOM_DIRECTORY = "/usr/share/games/doom"
 INNER_FLAT_MARKERS = {"F1_START", "F1_END", "F2_START", "F2_END", "F3_START", "F3_END"}
 PAINFUL = [b"NUKAGE1", b"LAVA1"]
 GRID = [b"FLOOR0_1"]
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-    return condition
-
-
-def unavailable(reason):
-    if os.environ.get("CI") == "true":
-        print("FAIL: %s (the real WADs and omg are required when CI is true)" % reason)
-        sys.exit(1)
-    print("SKIP: %s" % reason)
-    sys.exit(SKIPPED)
-
-
 try:
     from omg.txdef import TextureDef
-    from omg.wadio import Entry, Header, WadIO
+    from omg.wadio import WadIO
 except ImportError as error:
-    unavailable("python3-omg can't be imported (%s)" % error)
+    unavailable("python3-omg can't be imported (%s)" % error, REQUIRED)
 
 
-class OmgWad:
-    """A WAD's directory as omg's Header and Entry structures read it."""
-
-    def __init__(self, path):
-        self.path = path
-        with open(path, "rb") as f:
-            self.data = f.read()
-        header = Header(bytes=self.data[:12])
-        self.entries = []
-        for i in range(header.dir_len):
-            at = header.dir_ptr + 16 * i
-            self.entries.append(Entry(bytes=self.data[at : at + 16]))
-
-    @staticmethod
-    def raw_name(entry):
-        return bytes(entry)[8:16]  # the 8 stored bytes, as the TDT file carries them
+class OmgWad(WadDirectory):
+    """A WAD's directory as omg's Header and Entry structures read it, and the name
+    lists worked out from it."""
 
     def index_of(self, name):
         for i, entry in enumerate(self.entries):
@@ -76,8 +48,7 @@ class OmgWad:
         return -1
 
     def lump(self, name):
-        entry = self.entries[self.index_of(name)]
-        return self.data[entry.ptr : entry.ptr + entry.size]
+        return self.lump_at(self.index_of(name))
 
     def flats(self):
         start = self.index_of("F_START")
@@ -108,8 +79,7 @@ class OmgWad:
         index = self.index_of("TEXTURE1")
         if index < 0 or self.entries[index].size == 0:
             return None
-        entry = self.entries[index]
-        lump = self.data[entry.ptr : entry.ptr + entry.size]
+        lump = self.lump_at(index)
         (count,) = struct.unpack_from("<i", lump, 0)
         definitions = []
         for k in range(count):
@@ -293,7 +263,7 @@ def main():
     paths = {n: os.path.join(DOOM_DIRECTORY, n) for n in names}
     missing = [p for p in paths.values() if not os.path.isfile(p)]
     if missing:
-        unavailable("missing " + ", ".join(missing))
+        unavailable("missing " + ", ".join(missing), REQUIRED)
     wads = {n: OmgWad(p) for n, p in paths.items()}
 
     for name in names:

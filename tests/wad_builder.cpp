@@ -1,5 +1,6 @@
 #include "wad_builder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -141,6 +142,14 @@ void write_file(const std::filesystem::path& path, const Bytes& bytes) {
 Bytes read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> sorted_file_names(const std::filesystem::path& directory) {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 } // namespace zov::test

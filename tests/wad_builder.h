@@ -71,5 +71,7 @@ Bytes make_texture1(const std::vector<TextureDefinition>& textures);
 
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
 Bytes read_file(const std::filesystem::path& path);
+// The names of the entries in directory, sorted: shows any file left behind.
+std::vector<std::string> sorted_file_names(const std::filesystem::path& directory);
 
 } // namespace zov::test

@@ -106,14 +106,6 @@ std::string expected_listing() {
            "\n";
 }
 
-std::vector<std::string> entries(const fs::path& directory) {
-    std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(directory))
-        out.push_back(entry.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 using Names = std::vector<std::string>;
 
 TEST(WindowsEndToEnd, LineEndsOfTheConfigurationAndRawBytesOut) {
@@ -136,7 +128,8 @@ TEST(WindowsEndToEnd, LineEndsOfTheConfigurationAndRawBytesOut) {
         EXPECT_EQ(result.err, "") << c.what;
         EXPECT_EQ(result.status, 0) << c.what;
         EXPECT_EQ(read_text(dir / "out.tdt"), expected_tdt()) << c.what;
-        EXPECT_EQ(entries(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"})) << c.what;
+        EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}))
+            << c.what;
     }
 }
 
@@ -162,7 +155,7 @@ TEST(WindowsEndToEnd, DriveLettersAndBackslashesInPaths) {
     EXPECT_EQ(result.out, frame(iwad_path, "out\\result.tdt") + expected_listing());
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_text(dir / "out" / "result.tdt"), expected_tdt());
-    EXPECT_EQ(entries(dir / "out"), Names{"result.tdt"});
+    EXPECT_EQ(sorted_file_names(dir / "out"), Names{"result.tdt"});
 
     // The same file under another spelling: a drive path in upper case, for a relative
     // path with a backslash.
@@ -187,7 +180,7 @@ TEST(WindowsEndToEnd, AnExistingTdtFileIsReplaced) {
         EXPECT_EQ(result.out, frame("iwad.wad", "out.tdt")) << run;
         EXPECT_EQ(result.status, 0) << run;
         EXPECT_EQ(read_text(dir / "out.tdt"), expected_tdt()) << run;
-        EXPECT_EQ(entries(dir.path()), files) << run;
+        EXPECT_EQ(sorted_file_names(dir.path()), files) << run;
     }
 
     // A read-only file is refused, except to root on a POSIX system, for whom
@@ -204,7 +197,7 @@ TEST(WindowsEndToEnd, AnExistingTdtFileIsReplaced) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(read_text(dir / "out.tdt"), "OLD");
     }
-    EXPECT_EQ(entries(dir.path()), files);
+    EXPECT_EQ(sorted_file_names(dir.path()), files);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "wad_builder.h"
 #include "zov/fatal_error.h"
 
 namespace zov {
@@ -49,15 +49,6 @@ std::string read_text(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The names in directory, sorted: shows any temporary file left behind.
-std::vector<std::string> entries(const fs::path& directory) {
-    std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(directory))
-        out.push_back(entry.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 void put(TdtFile& file, const std::string& text) {
     ASSERT_NE(file.stream(), nullptr);
     ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file.stream()), text.size());
@@ -83,7 +74,7 @@ TEST(TdtFile, CommitPutsTheBytesInPlace) {
     EXPECT_FALSE(fs::exists(out)); // nothing at the path before the run completes
     file.commit();
     EXPECT_EQ(read_text(out), "NEW");
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out.tdt"});
+    EXPECT_EQ(test::sorted_file_names(dir.path()), std::vector<std::string>{"out.tdt"});
 }
 
 TEST(TdtFile, CommitReplacesTheOldFileAndKeepsItsPermissions) {
@@ -99,7 +90,7 @@ TEST(TdtFile, CommitReplacesTheOldFileAndKeepsItsPermissions) {
     EXPECT_EQ(read_text(out), "NEW");
     EXPECT_EQ(fs::status(out).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out.tdt"});
+    EXPECT_EQ(test::sorted_file_names(dir.path()), std::vector<std::string>{"out.tdt"});
 }
 
 TEST(TdtFile, UncommittedFileLeavesTheOldOneAndNoTemporary) {
@@ -122,7 +113,7 @@ TEST(TdtFile, UncommittedFileLeavesTheOldOneAndNoTemporary) {
         put(fresh, "NEW BYTES");
     }
     EXPECT_EQ(read_text(old_file), "OLD");
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"old.tdt"});
+    EXPECT_EQ(test::sorted_file_names(dir.path()), std::vector<std::string>{"old.tdt"});
 }
 
 TEST(TdtFile, PathThatCantBeWrittenIsCantOpen) {
@@ -138,8 +129,8 @@ TEST(TdtFile, PathThatCantBeWrittenIsCantOpen) {
         EXPECT_EQ(fatal_line([&] { file.open(path); }), "==    Error: Can't open " + path);
         EXPECT_EQ(file.stream(), nullptr) << path;
     }
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"sub"});
-    EXPECT_TRUE(entries(dir / "sub").empty());
+    EXPECT_EQ(test::sorted_file_names(dir.path()), std::vector<std::string>{"sub"});
+    EXPECT_TRUE(test::sorted_file_names(dir / "sub").empty());
 }
 
 TEST(TdtFile, FailedCommitIsCantWriteAndLeavesNoTemporary) {
@@ -152,7 +143,7 @@ TEST(TdtFile, FailedCommitIsCantWriteAndLeavesNoTemporary) {
     fs::create_directory(out);
     write_text(out / "keep", "x");
     EXPECT_EQ(fatal_line([&] { file.commit(); }), "==    Error: Can't write " + out.string());
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out.tdt"});
+    EXPECT_EQ(test::sorted_file_names(dir.path()), std::vector<std::string>{"out.tdt"});
     EXPECT_EQ(read_text(out / "keep"), "x");
 }
 
@@ -170,8 +161,8 @@ TEST(TdtFile, SymlinkAtThePathStaysAndItsTargetIsWritten) {
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
     EXPECT_EQ(fs::read_symlink(link), "real/target.tdt");
     EXPECT_EQ(read_text(target), "NEW");
-    EXPECT_EQ(entries(dir / "real"), std::vector<std::string>{"target.tdt"});
-    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"out.tdt", "real"}));
+    EXPECT_EQ(test::sorted_file_names(dir / "real"), std::vector<std::string>{"target.tdt"});
+    EXPECT_EQ(test::sorted_file_names(dir.path()), (std::vector<std::string>{"out.tdt", "real"}));
 }
 
 TEST(TdtFile, SymlinkToAFileNotYetThereCreatesIt) {
