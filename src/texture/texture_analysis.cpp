@@ -192,7 +192,8 @@ bool has_see_through_pixel(std::int32_t width, std::int32_t height, std::vector<
     for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
         const std::int32_t segment_end = edges[e + 1];
         std::int32_t x = edges[e];
-        if (active.advance(x), active.empty())
+        active.advance(x);
+        if (active.empty())
             return true;
         if (active.whole_column_covered() || active.opaque_stamps_cover(rows))
             continue;
