@@ -50,7 +50,7 @@ struct Post {
 };
 
 // The post at pos, or nothing when pos holds the end byte or the data ends.
-std::optional<Post> post_at(const ByteReader& picture, std::int64_t pos, ColumnEnd& end) {
+inline std::optional<Post> post_at(const ByteReader& picture, std::int64_t pos, ColumnEnd& end) {
     if (const auto head = picture.bytes<2>(pos); head && (*head)[0] != 0xFF)
         return Post{(*head)[0], (*head)[1]};
     const auto top = picture.u8(pos);
