@@ -1,11 +1,17 @@
 #include "texture/patch_table.h"
 
+#include <algorithm>
+
 #include "texture/opacity_mask.h"
 #include "zov/fatal_error.h"
 
 namespace zov {
 
 namespace {
+
+const DirectoryEntry& entry_of(const Directory& directory, const LumpNode& node) {
+    return directory.entries[static_cast<std::size_t>(node.directory_index)];
+}
 
 std::vector<LumpName> read_patch_names(RunState& state, WadKind kind, WadFile& wad,
                                        const Directory& directory) {
@@ -41,10 +47,9 @@ std::vector<LumpName> read_patch_names(RunState& state, WadKind kind, WadFile& w
 
 void decode_patch(RunState& state, WadFile& wad, const Directory& directory, LumpNode& node,
                   PictureScratch& scratch) {
-    const DirectoryEntry& entry = directory.entries[static_cast<std::size_t>(node.directory_index)];
+    const DirectoryEntry& entry = entry_of(directory, node);
     if (entry.size == 0)
         return;
-    require_allocatable(entry.size);
     const ByteReader picture = wad.read_lump(entry, node.directory_index, state.console);
     PictureDamage damage;
     const auto width = picture.i16(0);
@@ -66,16 +71,24 @@ void decode_patch(RunState& state, WadFile& wad, const Directory& directory, Lum
 std::vector<LumpName> build_patch_masks(RunState& state, WadKind kind, WadFile& wad,
                                         const Directory& directory) {
     std::vector<LumpName> names = read_patch_names(state, kind, wad, directory);
-    PictureScratch scratch;
+    // Each listed lump once (a name listed twice decodes to the same result), its size
+    // checked in table order.
+    std::vector<LumpNode*> patches;
     for (const LumpName& name : names) {
         LumpNode* node = find_lump_node(state, kind, name);
-        // A name listed twice decodes the same lump to the same result.
         if (node == nullptr || node->patch_read)
             continue;
-        decode_patch(state, wad, directory, *node, scratch);
         node->patch_read = true;
+        require_allocatable(entry_of(directory, *node).size);
+        patches.push_back(node);
     }
+    // Decoded in file order, the pictures are read front to back.
+    std::sort(patches.begin(), patches.end(), [&](const LumpNode* a, const LumpNode* b) {
+        return entry_of(directory, *a).offset < entry_of(directory, *b).offset;
+    });
+    PictureScratch scratch;
+    for (LumpNode* node : patches)
+        decode_patch(state, wad, directory, *node, scratch);
     return names;
 }
-
 } // namespace zov

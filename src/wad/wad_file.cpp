@@ -71,13 +71,22 @@ void WadFile::close() {
 ByteReader WadFile::read_at(std::int64_t off, std::int64_t n) {
     if (off < 0 || off >= size_ || n <= 0 || file_ == nullptr)
         return {};
-    const auto wanted = static_cast<std::size_t>(std::min(n, size_ - off));
-    if (wanted > capacity_) {
-        capacity_ = std::max(wanted, capacity_ * 2);
+    const std::int64_t wanted = std::min(n, size_ - off);
+    // Lumps that lie within the bytes read last are served from them: patches stand
+    // one after another, and one read of many of them costs less than one read each.
+    if (off >= window_start_ && wanted <= window_size_ - (off - window_start_))
+        return ByteReader(std::span<const std::uint8_t>(buffer_.get() + (off - window_start_),
+                                                        static_cast<std::size_t>(wanted)));
+    const std::int64_t reading = std::max(wanted, std::min(read_ahead, size_ - off));
+    if (static_cast<std::size_t>(reading) > capacity_) {
+        capacity_ = std::max(static_cast<std::size_t>(reading), capacity_ * 2);
         buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_);
     }
-    const std::size_t got = read_fully(file_, off, buffer_.get(), wanted);
-    return ByteReader(std::span<const std::uint8_t>(buffer_.get(), got));
+    window_start_ = off;
+    window_size_ = static_cast<std::int64_t>(
+        read_fully(file_, off, buffer_.get(), static_cast<std::size_t>(reading)));
+    return ByteReader(std::span<const std::uint8_t>(
+        buffer_.get(), static_cast<std::size_t>(std::min(wanted, window_size_))));
 }
 
 ByteReader WadFile::read_lump(const DirectoryEntry& entry, std::int32_t index, Console& console) {

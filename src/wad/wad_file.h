@@ -40,6 +40,10 @@ class WadFile {
     // Reused by every read; not cleared, since each read overwrites what it returns.
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t capacity_ = 0;
+    // The file bytes that buffer_ holds: [window_start_, window_start_ + window_size_).
+    std::int64_t window_start_ = 0;
+    std::int64_t window_size_ = 0;
+    static constexpr std::int64_t read_ahead = 256 * 1024;
 };
 
 } // namespace zov
