@@ -102,7 +102,9 @@ void parse_configuration(std::string_view text, std::string_view file, RunSettin
             line.remove_suffix(1);
         ++reader.line_number;
         do {
-            reader.handle(line.substr(0, piece_length));
+            // A piece is text: a NUL byte ends it.
+            const std::string_view piece = line.substr(0, piece_length);
+            reader.handle(piece.substr(0, piece.find('\0')));
             line = line.substr(std::min(piece_length, line.size()));
         } while (!line.empty());
     }
