@@ -3,13 +3,44 @@
 #   cpack --config build/CPackConfig.cmake -B build/packages
 # On Linux cpack makes a .tar.gz and a .deb; in a Windows build
 # (cmake/mingw-w64-x86_64.cmake) a .zip.
+# The documentation folder is named for the package, as Debian names it.
+set(CMAKE_INSTALL_DOCDIR share/doc/zov-pre)
 include(GNUInstallDirs)
 
+# The example: its configuration and the WADs it names (made at build time, see
+# examples/CMakeLists.txt), in one folder that a user copies and runs in.
+set(zov_example_files
+    ${PROJECT_SOURCE_DIR}/examples/zov.ini
+    ${PROJECT_BINARY_DIR}/example/iwad.wad
+    ${PROJECT_BINARY_DIR}/example/pwad.wad)
+
 if(WIN32)
-  # One folder: zov_pre.exe beside its README and example configuration.
+  # One folder: zov_pre.exe beside its documentation, licence and example. Text files
+  # get CR LF line ends, as Windows editors expect.
+  set(zov_windows_text ${PROJECT_BINARY_DIR}/windows-text)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/README-windows.txt ${zov_windows_text}/README.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${zov_windows_text}/LICENSE
+                 @ONLY NEWLINE_STYLE CRLF)
+  # The manual page as plain text, rendered from its source at build time.
+  find_program(ZOV_GROFF groff)
+  if(ZOV_GROFF)
+    set(zov_manual_text ${zov_windows_text}/zov_pre.txt)
+    add_custom_command(
+      OUTPUT ${zov_manual_text}
+      COMMAND ${CMAKE_COMMAND} -DGROFF=${ZOV_GROFF} -DINPUT=${PROJECT_SOURCE_DIR}/docs/zov_pre.1
+              -DOUTPUT=${zov_manual_text} -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/docs/zov_pre.1 ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+      COMMENT "Rendering the manual page as text")
+    add_custom_target(zov_manual_text ALL DEPENDS ${zov_manual_text})
+    install(FILES ${zov_manual_text} DESTINATION .)
+  else()
+    message(WARNING "groff not found: the .zip will not carry zov_pre.txt (apt-get install groff-base)")
+  endif()
   install(TARGETS zov_pre RUNTIME DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/examples/zov.ini DESTINATION examples)
+  install(FILES ${zov_windows_text}/README.txt ${zov_windows_text}/LICENSE
+                ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${zov_example_files} DESTINATION examples)
 else()
   install(TARGETS zov_pre RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The manual page is installed compressed, as man-db and Debian expect.
@@ -27,9 +58,12 @@ else()
   else()
     install(FILES ${zov_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/examples/zov.ini
-          DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # copyright: the licence statement in Debian's machine-readable form.
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/debian-copyright
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  install(FILES ${zov_example_files} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 endif()
 
 set(CPACK_PACKAGE_NAME zov_pre)
@@ -44,6 +78,7 @@ writes one binary TDT file: the wall texture table (size, shared columns,\n\
 see-through pixels), the names of the flats, colormaps and 64 KB lumps, and\n\
 the painful and 64x64-grid flat lists of the configuration.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
 
