@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "console_text.h"
 #include "program_runner.h"
 #include "wad_builder.h"
 
@@ -20,13 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-const std::string banner = "== ZOV_PRE v3.00\n==\n";
-const std::string listing_header = "\nNAME       WIDTH  HEIGHT  PATCH_COUNT  TRANSPARENT\n\n";
-const std::string empty_sections = "\nFLATS\n\n(No flats!)\n"
-                                   "\nPAINFUL FLATS\n\n(No painful flats!)\n"
-                                   "\nFLATS ON THE 64x64 GRID\n\n(No flats on the 64x64 grid!)\n"
-                                   "\n64K LUMPS\n\n(No 64K LUMPS!)\n"
-                                   "\ncolormaps\n\n(No colormaps!)\n";
 const std::string no_iwad = "==    Error: No IWAD is specified.  Check your *.ini file\n";
 const std::string no_tdt = "==    Error: No TDT file is specified.  Check your *.ini file\n";
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console_text.h"
 #include "program_runner.h"
 #include "wad_builder.h"
 
@@ -19,7 +20,6 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string listing_header = "\nNAME       WIDTH  HEIGHT  PATCH_COUNT  TRANSPARENT\n\n";
 const std::string lists_heading = "\nFLATS\n\n";
 
 // One texture record of the TDT file.
@@ -176,19 +176,8 @@ struct Outcome {
 
 // Runs zov_pre -p with iwad.wad and, when given, pwad.wad.
 Outcome run_with(const Bytes& iwad, const std::optional<Bytes>& pwad = std::nullopt) {
-    TempDir dir;
-    write_file(dir / "iwad.wad", iwad);
-    std::string configuration = "IWAD_FILE=iwad.wad\nTDT_FILE=out.tdt\n";
-    if (pwad) {
-        write_file(dir / "pwad.wad", *pwad);
-        configuration += "PWAD_FILE=pwad.wad\n";
-    }
-    write_text(dir / "zov.ini", configuration);
-    Outcome run;
-    run.result = run_program_in(dir.path(), {"-p"});
-    if (std::filesystem::exists(dir / "out.tdt"))
-        run.tdt = read_file(dir / "out.tdt");
-    return run;
+    WadRun run = run_on_wads(iwad, pwad, {"-p"});
+    return {std::move(run.result), std::move(run.tdt)};
 }
 
 // Checks a run that ends normally with the given records and empty name lists.
