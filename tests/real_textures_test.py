@@ -328,7 +328,9 @@ def run_case(program, iwad, pwad, hand_checked=()):
         else:
             expected.append((definition[:3], outcome))
     warnings = result.stdout.count(b"Warning")
-    check(warnings == len(left_out), "%s: %d warnings, %d left out" % (label, warnings, len(left_out)))
+    check(
+        warnings == len(left_out), "%s: %d warnings, %d left out" % (label, warnings, len(left_out))
+    )
     check(
         len(records) == len(expected),
         "%s: %d records, %d expected" % (label, len(records), len(expected)),
