@@ -94,7 +94,7 @@ std::vector<LumpName> build_patch_masks(RunState& state, WadKind kind, WadFile& 
     std::optional<std::vector<LumpName>> own_names = read_patch_names(state, kind, wad, directory);
     // A PWAD without PNAMES names its patches by the IWAD's table, as the game does.
     std::vector<LumpName> names = own_names               ? std::move(*own_names)
-                                  : kind == WadKind::pwad ? state.iwad_pass.patch_names
+                                  : kind == WadKind::pwad ? std::move(state.iwad_pass.patch_names)
                                                           : std::vector<LumpName>{};
     PatchSource own{&wad, &directory.entries, {}};
     PatchSource iwad{state.iwad_pass.wad, &state.iwad_pass.entries, {}};
