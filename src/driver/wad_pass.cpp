@@ -26,6 +26,7 @@ void process_wad(RunState& state, WadKind kind, WadFile& wad) {
     if (process_textures(state, kind, wad, directory, patch_names))
         collect_lump_lists(state, kind, directory);
     if (kind == WadKind::iwad && state.settings.pwad_in_use) {
+        // The PWAD's patch step may still take this table and decode lumps of this WAD.
         state.iwad_pass = {std::move(patch_names), &wad, std::move(directory.entries)};
         return;
     }
