@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "console_text.h"
 #include "program_runner.h"
 #include "wad_builder.h"
 
@@ -20,13 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-const std::string banner = "== ZOV_PRE v3.00\n==\n";
-const std::string listing_header = "\nNAME       WIDTH  HEIGHT  PATCH_COUNT  TRANSPARENT\n\n";
-const std::string empty_sections = "\nFLATS\n\n(No flats!)\n"
-                                   "\nPAINFUL FLATS\n\n(No painful flats!)\n"
-                                   "\nFLATS ON THE 64x64 GRID\n\n(No flats on the 64x64 grid!)\n"
-                                   "\n64K LUMPS\n\n(No 64K LUMPS!)\n"
-                                   "\ncolormaps\n\n(No colormaps!)\n";
 const std::string no_iwad = "==    Error: No IWAD is specified.  Check your *.ini file\n";
 const std::string no_tdt = "==    Error: No TDT file is specified.  Check your *.ini file\n";
 
@@ -354,18 +348,23 @@ const std::string full_run_frame = banner + "==     IWAD: iwad.wad\n"
                                             "==     PWAD: pwad.wad\n"
                                             "==   Output: out.tdt\n";
 
+// Said in the place of LOST's record, with or without the listing.
+const std::string lost_warning =
+    "==  Warning: texture \"LOST\" is left out: patch \"NOSUCH\" is missing\n";
+
 TEST(DriverEndToEnd, FullListingRun) {
     TempDir dir;
     write_full_run(dir);
     const ProgramResult result = run_program_in(dir.path(), {"-p"});
-    EXPECT_EQ(result.out,
-              full_run_frame + listing_header + slot("SOLID") + "\t   8\t   8\t   1\t   0\n" +
-                  slot("OVERLAP") + "\t   8\t   8\t   2\t   0\n" + "00001111\n" + slot("HOLEY") +
-                  "\t   4\t   8\t   1\t   1\n" + slot("SKY2X") + "\t 256\t 128\t   1\t   0\n" +
-                  "\nFLATS\n\n" + slot("FLAT1") + "\n" + slot("FLAT2") + "\n" +
-                  "\nPAINFUL FLATS\n\n" + slot("FLAT2") + "\n" + "\nFLATS ON THE 64x64 GRID\n\n" +
-                  slot("FLAT1") + "\n" + slot("FLAT2") + "\n" + "\n64K LUMPS\n\n" + slot("BIG") +
-                  "\n" + "\ncolormaps\n\n" + slot("FOGMAP") + "\n");
+    EXPECT_EQ(result.out, full_run_frame + listing_header + slot("SOLID") +
+                              "\t   8\t   8\t   1\t   0\n" + slot("OVERLAP") +
+                              "\t   8\t   8\t   2\t   0\n" + "00001111\n" + slot("HOLEY") +
+                              "\t   4\t   8\t   1\t   1\n" + lost_warning + slot("SKY2X") +
+                              "\t 256\t 128\t   1\t   0\n" + "\nFLATS\n\n" + slot("FLAT1") + "\n" +
+                              slot("FLAT2") + "\n" + "\nPAINFUL FLATS\n\n" + slot("FLAT2") + "\n" +
+                              "\nFLATS ON THE 64x64 GRID\n\n" + slot("FLAT1") + "\n" +
+                              slot("FLAT2") + "\n" + "\n64K LUMPS\n\n" + slot("BIG") + "\n" +
+                              "\ncolormaps\n\n" + slot("FOGMAP") + "\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_text(dir / "out.tdt"), full_run_tdt());
@@ -376,7 +375,7 @@ TEST(DriverEndToEnd, WithoutListingTheFileIsTheSame) {
     write_full_run(dir);
     write_text(dir / "out.tdt", std::string(1000, 'x')); // an older, longer file is replaced
     const ProgramResult result = run_program_in(dir.path(), {});
-    EXPECT_EQ(result.out, full_run_frame);
+    EXPECT_EQ(result.out, full_run_frame + lost_warning);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_text(dir / "out.tdt"), full_run_tdt());
     EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "pwad.wad", "zov.ini"}));

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "wad_builder.h"
+
 namespace zov::test {
 
 std::filesystem::path program_path() {
@@ -123,6 +125,24 @@ void write_text(const std::filesystem::path& path, const std::string& text) {
 std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+WadRun run_on_wads(const std::vector<std::uint8_t>& iwad,
+                   const std::optional<std::vector<std::uint8_t>>& pwad,
+                   const std::vector<std::string>& arguments) {
+    TempDir dir;
+    write_file(dir / "iwad.wad", iwad);
+    std::string configuration = "IWAD_FILE=iwad.wad\nTDT_FILE=out.tdt\n";
+    if (pwad) {
+        write_file(dir / "pwad.wad", *pwad);
+        configuration += "PWAD_FILE=pwad.wad\n";
+    }
+    write_text(dir / "zov.ini", configuration);
+    WadRun run;
+    run.result = run_program_in(dir.path(), arguments);
+    if (std::filesystem::exists(dir / "out.tdt"))
+        run.tdt = read_file(dir / "out.tdt");
+    return run;
 }
 
 } // namespace zov::test

@@ -1,7 +1,9 @@
 // Runs the built zov_pre as a user would: in a working directory, with arguments.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,5 +57,17 @@ class TempDir {
 // Writes text to path as it stands (no line-end translation).
 void write_text(const std::filesystem::path& path, const std::string& text);
 std::string read_text(const std::filesystem::path& path);
+
+// A run on built WADs: what the program printed, and the TDT file when one was left.
+struct WadRun {
+    ProgramResult result;
+    std::optional<std::vector<std::uint8_t>> tdt;
+};
+
+// Runs zov_pre with arguments in a fresh directory holding iwad.wad, pwad.wad when
+// given, and a zov.ini that names them and out.tdt.
+WadRun run_on_wads(const std::vector<std::uint8_t>& iwad,
+                   const std::optional<std::vector<std::uint8_t>>& pwad,
+                   const std::vector<std::string>& arguments);
 
 } // namespace zov::test

@@ -9,14 +9,18 @@ For every TEXTURE1 definition of the texture WAD (the PWAD when there is one), i
 order of its offset table, the expected record is worked out here:
   - SKINEDGE and ZZZFACE3 as whole names, and names beginning with SKY2, give patch
     count 1 and transparent 0 without looking at their patches;
+  - placements name patches through the texture WAD's PNAMES, or the IWAD's when a PWAD
+    has none;
   - each placement's patch is found by name (letter case ignored) in the PWAD, then the
-    IWAD; a patch found nowhere drops the texture (no record);
-  - a patch that its WAD's own PNAMES lists has the size and opaque pixels that omg's
-    Graphic.to_pixels decodes; any other found lump counts as an empty patch;
+    IWAD; a patch found nowhere drops the texture: no record, and in its place the line
+    '==  Warning: texture "NAME" is left out: patch "PATCH" is missing';
+  - a found patch has the size and opaque pixels that omg's Graphic.to_pixels decodes
+    from its own lump, whichever WAD's PNAMES lists it; an empty lump is an empty patch;
   - one opaque patch at (0,0) in a definition of one placement is the whole texture;
     otherwise columns spanned by two or more placements make the column map, and a
     pixel that no opaque patch pixel covers makes the texture transparent.
-texture_count must be the number of records. Some textures are also checked with
+texture_count must be the number of records, and the left-out lines the only warnings.
+Some textures are also checked with
 values reasoned out by hand from their definitions.
 
 Exits 77 (skipped) when a WAD, omg or numpy is missing, unless CI is "true": then it fails.
@@ -89,15 +93,15 @@ class Wad(WadDirectory):
         for i, entry in enumerate(self.entries):
             self.first.setdefault(name_key(self.raw_name(entry)), i)
         self.patches = {}
-        self.listed = {self.first.get(name_key(n)) for n in self.patch_names()} - {None}
 
     def find(self, name):
         return self.first.get(name_key(name))
 
     def patch_names(self):
+        """The names of PNAMES, or None when the WAD has none."""
         index = self.find(b"PNAMES")
         if index is None:
-            return []
+            return None
         data = self.lump_at(index)
         (count,) = struct.unpack_from("<i", data, 0)
         return [data[4 + 8 * i : 12 + 8 * i] for i in range(count)]
@@ -107,7 +111,7 @@ class Wad(WadDirectory):
         omg and the program might read it differently."""
         if index not in self.patches:
             data = self.lump_at(index)
-            if index not in self.listed or not data:
+            if not data:
                 self.patches[index] = EMPTY_PATCH
             else:
                 graphic = Graphic(data)
@@ -153,8 +157,29 @@ def find_patch(name, iwad, pwad):
     return None
 
 
+def patch_name_table(iwad, pwad):
+    """The names that placements of the texture WAD's definitions name by index."""
+    own = (pwad or iwad).patch_names()
+    if own is None and pwad:
+        own = iwad.patch_names()
+    return own or []
+
+
+def printable(name):
+    """A name as the program's messages give it."""
+    name = name.split(b"\0")[0]
+    return bytes(b if 0x20 <= b <= 0x7E else ord("?") for b in name)
+
+
+class Missing:
+    """A texture left out: the name of the patch that was not found."""
+
+    def __init__(self, patch):
+        self.patch = patch
+
+
 def expected_record(definition, patch_names, iwad, pwad):
-    """(patch count, transparent, column map or None), or None for a dropped texture."""
+    """(patch count, transparent, column map or None), or Missing for a dropped texture."""
     name, width, height, count, placements = definition
     if is_special(name):
         return (1, 0, None)
@@ -165,12 +190,12 @@ def expected_record(definition, patch_names, iwad, pwad):
         if x >= width:
             continue
         if not 0 <= index < len(patch_names):
-            return None
+            raise Unjudged()  # the real WADs name no patch outside their table
         if name_key(patch_names[index]) != cached_key:
             cached_key = name_key(patch_names[index])
             patch = find_patch(patch_names[index], iwad, pwad)
         if patch is None:
-            return None
+            return Missing(patch_names[index])
         if x == 0 and y == 0 and count == 1 and patch.opaque is None:
             return (1, 0, None)
         x0, x1 = max(x, 0), min(x + patch.width, width)
@@ -205,14 +230,20 @@ def read_texture_section(tdt):
     return count, records
 
 
-def texture_lines(records):
-    lines = b""
-    for name, width, height, patch_count, transparent, column_map in records:
-        lines += name + b"".join(b"\t%4d" % v for v in (width, height, patch_count, transparent))
-        lines += b"\n"
-        if column_map is not None:
-            lines += b"".join(b"%d" % v for v in column_map) + b"\n"
+def record_lines(record):
+    name, width, height, patch_count, transparent, column_map = record
+    lines = name + b"".join(b"\t%4d" % v for v in (width, height, patch_count, transparent))
+    lines += b"\n"
+    if column_map is not None:
+        lines += b"".join(b"%d" % v for v in column_map) + b"\n"
     return lines
+
+
+def left_out_line(texture, missing):
+    return b'==  Warning: texture "%s" is left out: patch "%s" is missing\n' % (
+        printable(texture),
+        printable(missing.patch),
+    )
 
 
 def run_program(program, iwad, pwad):
@@ -280,21 +311,26 @@ def run_case(program, iwad, pwad, hand_checked=()):
     result, tdt = run_program(program, iwad, pwad)
     if not check(result.returncode == 0 and tdt, "%s: exit status %d" % (label, result.returncode)):
         return
-    check(b"Warning" not in result.stdout, "%s: warnings on a sound WAD" % label)
     texture_wad = pwad or iwad
     count, records = read_texture_section(tdt)
     check(count == len(records), "%s: texture_count %d, %d records" % (label, count, len(records)))
 
-    expected, unjudged = [], 0
-    patch_names = texture_wad.patch_names()
+    expected, unjudged, left_out = [], 0, []
+    patch_names = patch_name_table(iwad, pwad)
     for definition in texture_wad.texture_definitions():
         try:
             outcome = expected_record(definition, patch_names, iwad, pwad)
         except Unjudged:
             unjudged += 1
             outcome = "?"
-        if outcome is not None:
+        if isinstance(outcome, Missing):
+            left_out.append((len(expected), left_out_line(definition[0], outcome)))
+        else:
             expected.append((definition[:3], outcome))
+    warnings = result.stdout.count(b"Warning")
+    check(
+        warnings == len(left_out), "%s: %d warnings, %d left out" % (label, warnings, len(left_out))
+    )
     check(
         len(records) == len(expected),
         "%s: %d records, %d expected" % (label, len(records), len(expected)),
@@ -305,7 +341,11 @@ def run_case(program, iwad, pwad, hand_checked=()):
             break
         if outcome != "?":
             check(got[3:] == outcome, "%s: got %r, expected %r" % (what, got[3:], outcome))
-    check(texture_lines(records) in result.stdout, "%s: the texture lines differ" % label)
+    # The listing: each left-out line where its record would come.
+    lines = [record_lines(r) for r in records]
+    for at, line in reversed(left_out):
+        lines.insert(at, line)
+    check(b"".join(lines) in result.stdout, "%s: the texture lines differ" % label)
 
     by_name = {r[0].rstrip(b"\0"): r[3:] for r in records}
     definitions = {d[0].rstrip(b"\0"): d for d in texture_wad.texture_definitions()}
@@ -317,13 +357,12 @@ def run_case(program, iwad, pwad, hand_checked=()):
             by_name.get(name) == outcome,
             "%s: texture %r is %r, by hand %r" % (label, name, by_name.get(name), outcome),
         )
-    dropped = sum(1 for d in texture_wad.texture_definitions()) - len(records)
     print(
-        "%s: %d records, %d dropped, %d unjudged, %d with column maps, %d transparent"
+        "%s: %d records, %d left out, %d unjudged, %d with column maps, %d transparent"
         % (
             label,
             len(records),
-            dropped,
+            len(left_out),
             unjudged,
             sum(1 for r in records if r[3] > 1),
             sum(1 for r in records if r[4]),
@@ -331,14 +370,16 @@ def run_case(program, iwad, pwad, hand_checked=()):
     )
 
 
-def build_pwad(path, texture_source, extra_patches):
-    """Writes with omg a PWAD with texture_source's PNAMES and TEXTURE1 and, of its
-    patches, only those named in extra_patches."""
+def build_pwad(path, texture_source, extra_patches, patch_source=None, with_pnames=True):
+    """Writes with omg a PWAD with texture_source's TEXTURE1 and, unless with_pnames is
+    false, its PNAMES, and the patches named in extra_patches, taken from patch_source
+    (texture_source when not given)."""
     pwad = WadIO(path)
-    for name in (b"PNAMES", b"TEXTURE1"):
+    for name in (b"PNAMES", b"TEXTURE1") if with_pnames else (b"TEXTURE1",):
         pwad.insert(name.decode(), texture_source.lump_at(texture_source.find(name)))
+    patch_source = patch_source or texture_source
     for name in extra_patches:
-        pwad.insert(name.decode(), texture_source.lump_at(texture_source.find(name)))
+        pwad.insert(name.decode(), patch_source.lump_at(patch_source.find(name)))
     pwad.save()
     pwad.close()
 
@@ -376,6 +417,22 @@ def main():
     with tempfile.TemporaryDirectory(prefix="zov_textures_pwad_") as directory:
         path = os.path.join(directory, "textures.wad")
         build_pwad(path, freedm, lost[:1])
+        pwad = Wad(path)
+        run_case(program, freedoom2, pwad)
+
+    # A PWAD without PNAMES: Freedoom 2's TEXTURE1 over Freedoom 2, its placements naming
+    # patches through the IWAD's PNAMES, with FreeDM's pictures of the patches that the
+    # two draw differently as replacements.
+    replaced = [
+        n.rstrip(b"\0")
+        for n in freedoom2.patch_names()
+        if freedm.find(n) is not None
+        and freedm.lump_at(freedm.find(n)) != freedoom2.lump_at(freedoom2.find(n))
+    ]
+    check(len(replaced) >= 1, "FreeDM redraws %d patches of Freedoom 2" % len(replaced))
+    with tempfile.TemporaryDirectory(prefix="zov_textures_pwad_") as directory:
+        path = os.path.join(directory, "replacements.wad")
+        build_pwad(path, freedoom2, replaced, patch_source=freedm, with_pnames=False)
         pwad = Wad(path)
         run_case(program, freedoom2, pwad)
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console_text.h"
 #include "program_runner.h"
 #include "wad_builder.h"
 
@@ -19,7 +20,6 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string listing_header = "\nNAME       WIDTH  HEIGHT  PATCH_COUNT  TRANSPARENT\n\n";
 const std::string lists_heading = "\nFLATS\n\n";
 
 // One texture record of the TDT file.
@@ -176,19 +176,8 @@ struct Outcome {
 
 // Runs zov_pre -p with iwad.wad and, when given, pwad.wad.
 Outcome run_with(const Bytes& iwad, const std::optional<Bytes>& pwad = std::nullopt) {
-    TempDir dir;
-    write_file(dir / "iwad.wad", iwad);
-    std::string configuration = "IWAD_FILE=iwad.wad\nTDT_FILE=out.tdt\n";
-    if (pwad) {
-        write_file(dir / "pwad.wad", *pwad);
-        configuration += "PWAD_FILE=pwad.wad\n";
-    }
-    write_text(dir / "zov.ini", configuration);
-    Outcome run;
-    run.result = run_program_in(dir.path(), {"-p"});
-    if (std::filesystem::exists(dir / "out.tdt"))
-        run.tdt = read_file(dir / "out.tdt");
-    return run;
+    WadRun run = run_on_wads(iwad, pwad, {"-p"});
+    return {std::move(run.result), std::move(run.tdt)};
 }
 
 // Checks a run that ends normally with the given records and empty name lists.
@@ -332,7 +321,7 @@ TEST(TexturePass, CountsOfZeroOrLessAreWrittenAsGiven) {
     }
 }
 
-TEST(TexturePass, DroppedTexturesLeaveNoTrace) {
+TEST(TexturePass, DroppedTexturesAreSaidInPlace) {
     const Outcome run = run_with(iwad_with(make_texture1({
         {"KEPT1", 64, 128, {{0, 0, wall}}},
         {"GONE1", 64, 128, {{0, 0, nosuch}}},
@@ -342,12 +331,23 @@ TEST(TexturePass, DroppedTexturesLeaveNoTrace) {
     })));
     expect_textures(run, 2,
                     {record("KEPT1", 64, 128, 1, 0), record("KEPT2", 64, 128, 2, 0, Bytes(64, 1))});
-    EXPECT_EQ(run.result.out.find("GONE"), std::string::npos);
+    const std::string left_out = "==  Warning: texture \"GONE";
+    EXPECT_NE(run.result.out.find(texture_lines({record("KEPT1", 64, 128, 1, 0)}) + left_out +
+                                  "1\" is left out: patch \"NOSUCH\" is missing\n" +
+                                  texture_lines({record("KEPT2", 64, 128, 2, 0, Bytes(64, 1))}) +
+                                  left_out +
+                                  "2\" is left out: its patch number 4 is not in PNAMES, which "
+                                  "lists 4 patches\n" +
+                                  left_out +
+                                  "3\" is left out: its patch number -1 is not in PNAMES, which "
+                                  "lists 4 patches\n"),
+              std::string::npos)
+        << run.result.out;
 }
 
 TEST(TexturePass, TheTextureWadIsThePwad) {
-    // The IWAD lists WALL, GRATE, SMALL; it also holds UNLISTED, which its PNAMES does not
-    // name, so the IWAD pass never decodes it.
+    // The IWAD lists WALL, GRATE, SMALL; it also holds UNLISTED, which only the PWAD's
+    // PNAMES names: the PWAD pass decodes it.
     const Bytes iwad = WadBuilder()
                            .add("PNAMES", make_pnames({"WALL", "GRATE", "SMALL"}))
                            .add("TEXTURE1", make_texture1({{"IWADTEX", 64, 128, {{0, 0, 0}}}}))
@@ -379,10 +379,8 @@ TEST(TexturePass, TheTextureWadIsThePwad) {
         shadow_map[static_cast<std::size_t>(x)] = 1;
     expect_textures(run, 6,
                     {record("SHADOW", 64, 128, 2, 1, shadow_map), record("FROMIWAD", 64, 128, 1, 1),
-                     record("OWNPATCH", 64, 128, 1, 1),
-                     // Found but never decoded: no size, so alone at the origin it is taken
-                     // as the whole texture, and beside another patch it covers nothing.
-                     record("UNLIST1", 64, 128, 1, 0), record("UNLIST2", 16, 16, 1, 0),
+                     record("OWNPATCH", 64, 128, 1, 1), record("UNLIST1", 64, 128, 1, 0),
+                     record("UNLIST2", 16, 16, 2, 0, Bytes(16, 1)),
                      record("HIDDEN", 16, 16, 1, 1)});
     EXPECT_EQ(run.result.out.find("IWADTEX"), std::string::npos);
 }
@@ -566,12 +564,13 @@ TEST(TexturePass, PatchNameTables) {
             .build("IWAD");
     };
 
-    // PNAMES says 2 names but holds 1: the one it holds is used, with one warning.
+    // PNAMES says 2 names but holds 1: the one it holds is used, with one warning, and
+    // SECOND, whose index lies past it, is said to be left out.
     const Outcome short_table = run_with(iwad(make_pnames(2, {"WALL"})));
     expect_textures(short_table, 3,
                     {record("FIRST", 64, 128, 1, 0), record("SKY2", 64, 128, 1, 0),
                      record("NONE", 8, 8, 1, 1)});
-    EXPECT_EQ(short_table.warnings(), 1) << short_table.result.out;
+    EXPECT_EQ(short_table.warnings(), 2) << short_table.result.out;
     EXPECT_NE(short_table.result.out.find("PNAMES"), std::string::npos);
 
     // A count whose 8 × count passes 2^31 is a count past the lump too, not a failure.
@@ -579,11 +578,15 @@ TEST(TexturePass, PatchNameTables) {
     expect_textures(huge_count, 3,
                     {record("FIRST", 64, 128, 1, 0), record("SKY2", 64, 128, 1, 0),
                      record("NONE", 8, 8, 1, 1)});
-    EXPECT_EQ(huge_count.warnings(), 1) << huge_count.result.out;
+    EXPECT_EQ(huge_count.warnings(), 2) << huge_count.result.out;
 
     // Without PNAMES the table is empty: every patch index lies outside it.
     const Outcome no_table = run_with(iwad(std::nullopt));
     expect_textures(no_table, 2, {record("SKY2", 64, 128, 1, 0), record("NONE", 8, 8, 1, 1)});
+    EXPECT_NE(no_table.result.out.find("==  Warning: texture \"FIRST\" is left out: its patch "
+                                       "number 0 is not in PNAMES, which lists 0 patches\n"),
+              std::string::npos)
+        << no_table.result.out;
 
     // Count 0: likewise, and no failure.
     const Outcome empty_table = run_with(iwad(make_pnames(0, {"WALL", "GRATE"})));

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console_text.h"
 #include "program_runner.h"
 #include "wad_builder.h"
 
@@ -17,8 +18,6 @@ namespace {
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
-const std::string banner = "== ZOV_PRE v3.00\n==\n";
-const std::string listing_header = "\nNAME       WIDTH  HEIGHT  PATCH_COUNT  TRANSPARENT\n\n";
 const std::string no_painful_or_grid =
     "\nPAINFUL FLATS\n\n(No painful flats!)\n"
     "\nFLATS ON THE 64x64 GRID\n\n(No flats on the 64x64 grid!)\n";

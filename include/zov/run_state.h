@@ -8,9 +8,12 @@
 #include "output/console.h"
 #include "output/tdt_stream.h"
 #include "wad/lump_index.h"
+#include "zov/directory_entry.h"
 #include "zov/lump_name.h"
 
 namespace zov {
+
+class WadFile;
 
 enum class WadKind { iwad = 1, pwad = 2 };
 
@@ -36,6 +39,16 @@ struct LumpLists {
     std::vector<LumpName> colormaps;
 };
 
+// What the IWAD pass leaves for the PWAD pass of the same run.
+struct IwadPassResults {
+    // The IWAD's patch-name table: a PWAD without PNAMES takes it as its own.
+    std::vector<LumpName> patch_names;
+    // The IWAD, open, and its directory entries, until the PWAD pass has decoded the
+    // IWAD patches that only the PWAD's patch-name table names.
+    WadFile* wad = nullptr;
+    std::vector<DirectoryEntry> entries;
+};
+
 struct RunState {
     explicit RunState(Console& console_) : console(console_) {}
 
@@ -43,6 +56,7 @@ struct RunState {
     LumpLists lists;
     LumpIndex IWAD_ARRAY; // kept to the end of the run: the PWAD pass finds IWAD patches
     LumpIndex PWAD_ARRAY;
+    IwadPassResults iwad_pass; // set only in a run with a PWAD
     Console& console;
     TdtStream tdt;
 };

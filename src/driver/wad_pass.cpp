@@ -7,11 +7,29 @@
 
 namespace zov {
 
+namespace {
+
+// Closes the IWAD that the IWAD pass left open for the PWAD pass's patches.
+void release_iwad(RunState& state) {
+    if (state.iwad_pass.wad != nullptr)
+        state.iwad_pass.wad->close();
+    state.iwad_pass = {};
+}
+
+} // namespace
+
 void process_wad(RunState& state, WadKind kind, WadFile& wad) {
     Directory directory = load_directory(state, kind, wad);
-    const std::vector<LumpName> patch_names = build_patch_masks(state, kind, wad, directory);
+    std::vector<LumpName> patch_names = build_patch_masks(state, kind, wad, directory);
+    if (kind == WadKind::pwad)
+        release_iwad(state);
     if (process_textures(state, kind, wad, directory, patch_names))
         collect_lump_lists(state, kind, directory);
+    if (kind == WadKind::iwad && state.settings.pwad_in_use) {
+        // The PWAD's patch step may still take this table and decode lumps of this WAD.
+        state.iwad_pass = {std::move(patch_names), &wad, std::move(directory.entries)};
+        return;
+    }
     release_directory(directory);
     wad.close();
 }

@@ -237,7 +237,6 @@ TextureAnalysis analyze_texture(RunState& state, std::int32_t width, std::int32_
     std::vector<std::uint8_t> column_map = allocate_or_exit(width);
     require_allocatable(width * height);
 
-    const TextureAnalysis dropped{0, 0, {}};
     std::vector<std::int32_t> count_changes(static_cast<std::size_t>(width) + 1, 0);
     std::vector<Stamp> stamps;
     LumpName cached_name{}; // the cache starts as eight zero bytes with no node
@@ -250,6 +249,7 @@ TextureAnalysis analyze_texture(RunState& state, std::int32_t width, std::int32_
         // A placement right of the texture is skipped before its patch is looked up.
         if (origin_x >= width)
             continue;
+        const TextureAnalysis dropped{0, 0, {}, patch_index};
         if (patch_index < 0 || static_cast<std::size_t>(patch_index) >= patch_names.size())
             return dropped;
         const LumpName& name = patch_names[static_cast<std::size_t>(patch_index)];

@@ -16,6 +16,8 @@ struct TextureAnalysis {
     std::int16_t patch_count = 0;
     std::int16_t transparent = 0;         // 1 when some pixel of the texture stays see-through
     std::vector<std::uint8_t> column_map; // width bytes: 1 where two or more placements cover
+    // With patch_count 0: the patch index of the placement whose patch was not found.
+    std::int32_t missing_patch_index = 0;
 };
 
 // Analyses a definition of width × height whose patch_count placements of 10 bytes

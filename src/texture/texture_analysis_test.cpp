@@ -156,12 +156,12 @@ TextureAnalysis reference_analysis(const PatchWads& wads, bool pwad_in_use, std:
     std::vector<std::uint8_t> coverage(static_cast<std::size_t>(width) * height, 0);
     LumpName cached_name{};
     const PatchLump* cached = nullptr;
-    const TextureAnalysis dropped{0, 0, {}};
     for (int p = 0; p < patch_count; ++p) {
         const int ox = placements[p].x;
         const int oy = placements[p].y;
         if (ox >= width)
             continue;
+        const TextureAnalysis dropped{0, 0, {}, placements[p].patch};
         if (placements[p].patch < 0 || placements[p].patch >= static_cast<int>(names.size()))
             return dropped; // no name: a patch not found
         const LumpName& name = names[static_cast<std::size_t>(placements[p].patch)];
@@ -230,6 +230,9 @@ void expect_same(const TextureAnalysis& got, const TextureAnalysis& want) {
     EXPECT_EQ(got.patch_count, want.patch_count);
     EXPECT_EQ(got.transparent, want.transparent);
     EXPECT_EQ(got.column_map, want.column_map);
+    if (want.patch_count == 0) {
+        EXPECT_EQ(got.missing_patch_index, want.missing_patch_index);
+    }
 }
 
 // A column map of width bytes with ones in [begin, end).
@@ -347,16 +350,16 @@ TEST_F(TextureAnalysisTest, ComposesTexturesFromPlacements) {
          128,
          {{-64, 0, missing}, {0, 0, wall}},
          -1,
-         {0, 0, {}}},
+         {0, 0, {}, missing}},
         {"partly left and above", 16, 16, {{-8, -8, small}, {8, 8, small}}, -1, {1, 1, {}}},
         {"the third patch is missing",
          128,
          128,
          {{0, 0, wall}, {32, 0, wall}, {64, 0, missing}},
          -1,
-         {0, 0, {}}},
-        {"patch index past the table", 64, 128, {{0, 0, 8}}, -1, {0, 0, {}}},
-        {"negative patch index", 64, 128, {{0, 0, -1}}, -1, {0, 0, {}}},
+         {0, 0, {}, missing}},
+        {"patch index past the table", 64, 128, {{0, 0, 8}}, -1, {0, 0, {}, 8}},
+        {"negative patch index", 64, 128, {{0, 0, -1}}, -1, {0, 0, {}, -1}},
         {"patch count 0", 64, 128, {{0, 0, wall}}, 0, {1, 1, {}}},
         {"negative patch count", 64, 128, {{0, 0, wall}}, -3, {1, 1, {}}},
         {"patch count 0, height 0", 64, 0, {}, 0, {1, 0, {}}},
@@ -373,7 +376,7 @@ TEST_F(TextureAnalysisTest, ComposesTexturesFromPlacements) {
          128,
          {{-5, 0, missing}},
          -1,
-         {0, 0, {}}},
+         {0, 0, {}, missing}},
         {"200 placements on one column", 32, 16, crowd, -1, {200, 1, map_with_ones(32, 5, 21)}},
         {"an unfilled patch alone at the origin takes the shortcut",
          64,
@@ -400,13 +403,13 @@ TEST_F(TextureAnalysisTest, ComposesTexturesFromPlacements) {
          128,
          {{0, 0, nul_name}},
          -1,
-         {0, 0, {}}},
+         {0, 0, {}, nul_name}},
         {"a first name of spaces matches the empty cache",
          64,
          128,
          {{0, 0, space_name}},
          -1,
-         {0, 0, {}}},
+         {0, 0, {}, space_name}},
         {"a NUL name after another name is looked up",
          16,
          16,
@@ -418,7 +421,7 @@ TEST_F(TextureAnalysisTest, ComposesTexturesFromPlacements) {
          16,
          {{16, 0, small}, {0, 0, nul_name}},
          -1,
-         {0, 0, {}}},
+         {0, 0, {}, nul_name}},
     };
     RunState& state = wads.state(false);
     for (const CompositionCase& c : cases) {
@@ -481,7 +484,7 @@ TEST(TextureAnalysisLookup, PatchesAreFoundInThePwadFirst) {
     // Without a PWAD in use its index is not searched, even when it holds lumps.
     RunState& without_pwad = wads.state(false);
     expect_same(analyze(without_pwad, 64, 128, twice, names), {2, 0, map_with_ones(64, 0, 64)});
-    expect_same(analyze(without_pwad, 64, 128, {{0, 1, 2}}, names), {0, 0, {}});
+    expect_same(analyze(without_pwad, 64, 128, {{0, 1, 2}}, names), {0, 0, {}, 2});
 }
 
 TEST(TextureAnalysisLookup, TheEarliestMatchingLumpIsUsed) {

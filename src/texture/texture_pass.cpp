@@ -31,6 +31,21 @@ std::string texture_label(std::int32_t k, const LumpName& name) {
     return "texture " + std::to_string(k) + " (" + printable_lump_name(name) + ")";
 }
 
+// The line that says a texture gets no record because a patch of it can't be found: by
+// its name, or by its index when the patch-name table has no name at that index.
+void report_missing_patch(RunState& state, const LumpName& texture, std::int32_t patch_index,
+                          std::span<const LumpName> patch_names) {
+    const std::string left_out = "texture \"" + printable_lump_name(texture) + "\" is left out: ";
+    if (patch_index >= 0 && static_cast<std::size_t>(patch_index) < patch_names.size()) {
+        const LumpName& patch = patch_names[static_cast<std::size_t>(patch_index)];
+        state.console.warning(left_out + "patch \"" + printable_lump_name(patch) + "\" is missing");
+    } else {
+        state.console.warning(left_out + "its patch number " + std::to_string(patch_index) +
+                              " is not in PNAMES, which lists " +
+                              std::to_string(patch_names.size()) + " patches");
+    }
+}
+
 // Analyses already made in this TEXTURE1, by definition offset: an offset table may name
 // one definition many times, and its analysis is the same each time. Column maps are kept
 // up to a fixed number of bytes.
@@ -95,6 +110,10 @@ bool write_definition(RunState& state, const WadFile& wad, const ByteReader& lum
     }
     TextureAnalysis analysis =
         analyze_once(state, offset, width, height, patch_count, *placements, patch_names, cache);
+    if (analysis.patch_count == 0) {
+        report_missing_patch(state, name, analysis.missing_patch_index, patch_names);
+        return false;
+    }
     return write_texture_record(state, name, width, height, analysis.patch_count,
                                 analysis.transparent, std::move(analysis.column_map));
 }
