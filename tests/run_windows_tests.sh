@@ -12,7 +12,7 @@ windows_build=${ZOV_WINDOWS_BUILD:-build-windows}
 
 cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DZOV_BUILD_TESTS=OFF > /dev/null
-cmake --build "$windows_build" -j2 --target zov_pre
+cmake --build "$windows_build" -j2 --target zov_pre zov_tdt
 cmake --build "$linux_build" -j2 --target zov_end_to_end_tests
 
 export ZOV_PRE_EXE="$PWD/$windows_build/zov_pre.exe"

@@ -110,6 +110,11 @@ void parse_configuration(std::string_view text, std::string_view file, RunSettin
     }
 }
 
+void require_iwad_path(const RunSettings& settings) {
+    if (settings.iwad_path.empty())
+        fail("No IWAD is specified.  Check your *.ini file");
+}
+
 void read_configuration(RunState& state) {
     RunSettings& settings = state.settings;
     const std::string name =

@@ -12,6 +12,10 @@ namespace zov {
 // settings. A file that can't be opened ends the run with "Can't open <name>".
 void read_configuration(RunState& state);
 
+// Ends the run with "No IWAD is specified.  Check your *.ini file" when the settings
+// name no IWAD.
+void require_iwad_path(const RunSettings& settings);
+
 // Reads the configuration text; file names it in warnings.
 void parse_configuration(std::string_view text, std::string_view file, RunSettings& settings,
                          Console& console);

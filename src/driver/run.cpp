@@ -34,8 +34,7 @@ void scan_command_line(RunState& state, const std::vector<std::string>& argument
 }
 
 void check_configured_files(const RunSettings& settings) {
-    if (settings.iwad_path.empty())
-        fail("No IWAD is specified.  Check your *.ini file");
+    require_iwad_path(settings);
     if (settings.tdt_path.empty())
         fail("No TDT file is specified.  Check your *.ini file");
 }

@@ -18,9 +18,14 @@ void release_iwad(RunState& state) {
 
 } // namespace
 
-void process_wad(RunState& state, WadKind kind, WadFile& wad) {
+IndexedWad index_wad(RunState& state, WadKind kind, WadFile& wad) {
     Directory directory = load_directory(state, kind, wad);
     std::vector<LumpName> patch_names = build_patch_masks(state, kind, wad, directory);
+    return {std::move(directory), std::move(patch_names)};
+}
+
+void process_wad(RunState& state, WadKind kind, WadFile& wad) {
+    auto [directory, patch_names] = index_wad(state, kind, wad);
     if (kind == WadKind::pwad)
         release_iwad(state);
     if (process_textures(state, kind, wad, directory, patch_names))

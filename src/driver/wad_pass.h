@@ -1,6 +1,9 @@
 // One pass over a WAD.
 #pragma once
 
+#include <vector>
+
+#include "wad/directory.h"
 #include "wad/wad_file.h"
 #include "zov/run_state.h"
 
@@ -13,5 +16,14 @@ namespace zov {
 // stays open, with its patch-name table and directory entries, until the PWAD pass has
 // decoded the patches it needs. wad must then outlive the PWAD pass.
 void process_wad(RunState& state, WadKind kind, WadFile& wad);
+
+// The first two steps of a WAD pass: the directory read and indexed, and the listed
+// patches decoded into their lump nodes. The IWAD of a run with a PWAD must be left in
+// state.iwad_pass before the PWAD is indexed.
+struct IndexedWad {
+    Directory directory;
+    std::vector<LumpName> patch_names;
+};
+IndexedWad index_wad(RunState& state, WadKind kind, WadFile& wad);
 
 } // namespace zov

@@ -4,11 +4,11 @@
 #include <bit>
 #include <optional>
 
+#include "texture/picture_format.h"
+
 namespace zov {
 
 namespace {
-
-constexpr std::int64_t column_table_offset = 8;
 
 using ColumnRows = std::array<std::uint64_t, 4>;
 
@@ -35,27 +35,6 @@ void mark_post(ColumnRows& rows, unsigned top, unsigned length) {
     set_rows(rows, top, std::min(end, 256u));
     if (end > 256)
         set_rows(rows, 0, end - 256);
-}
-
-// How a walk down a column's posts ended.
-enum class ColumnEnd { terminated, cut_short };
-
-// A post is: top row, length, an unread byte, length pixels, an unread byte. The
-// byte 0xFF where a top row would stand ends the column.
-constexpr std::int64_t post_overhead = 4;
-
-struct Post {
-    unsigned top;
-    unsigned length;
-};
-
-// The post at pos, or nothing when pos holds the end byte or the data ends.
-inline std::optional<Post> post_at(const ByteReader& picture, std::int64_t pos, ColumnEnd& end) {
-    if (const auto head = picture.bytes<2>(pos); head && (*head)[0] != 0xFF)
-        return Post{(*head)[0], (*head)[1]};
-    const auto top = picture.u8(pos);
-    end = top == 0xFF ? ColumnEnd::terminated : ColumnEnd::cut_short;
-    return std::nullopt;
 }
 
 // Decodes columns whose post chains overlap: the rows reached from each position are

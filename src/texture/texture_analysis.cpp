@@ -229,6 +229,38 @@ bool mark_shared_columns(const std::vector<std::int32_t>& count_changes,
 
 } // namespace
 
+ResolvedPlacements resolve_placements(RunState& state, std::int32_t width, std::int16_t patch_count,
+                                      const ByteReader& placements,
+                                      std::span<const LumpName> patch_names) {
+    ResolvedPlacements resolved;
+    LumpName cached_name{}; // the cache starts as eight zero bytes with no node
+    const LumpNode* cached_patch = nullptr;
+    for (std::int16_t p = 0; p < patch_count; ++p) {
+        const std::int32_t origin_x = *placements.i16(p * placement_size);
+        const std::int32_t origin_y = *placements.i16(p * placement_size + 2);
+        const std::int32_t patch_index = *placements.i16(p * placement_size + 4);
+        if (origin_x >= width)
+            continue;
+        if (patch_index < 0 || static_cast<std::size_t>(patch_index) >= patch_names.size()) {
+            resolved.missing_patch_index = patch_index;
+            break;
+        }
+        const LumpName& name = patch_names[static_cast<std::size_t>(patch_index)];
+        if (!lump_names_match(name, cached_name)) {
+            copy_lump_name(cached_name, name);
+            cached_patch = find_patch_node(state, name);
+        }
+        if (cached_patch == nullptr) {
+            resolved.missing_patch_index = patch_index;
+            break;
+        }
+        resolved.placed.push_back({origin_x, origin_y, cached_patch});
+    }
+    if (resolved.missing_patch_index)
+        resolved.placed.clear();
+    return resolved;
+}
+
 TextureAnalysis analyze_texture(RunState& state, std::int32_t width, std::int32_t height,
                                 std::int16_t patch_count, const ByteReader& placements,
                                 std::span<const LumpName> patch_names) {
@@ -237,41 +269,31 @@ TextureAnalysis analyze_texture(RunState& state, std::int32_t width, std::int32_
     std::vector<std::uint8_t> column_map = allocate_or_exit(width);
     require_allocatable(width * height);
 
+    const ResolvedPlacements resolved =
+        resolve_placements(state, width, patch_count, placements, patch_names);
+    if (resolved.missing_patch_index)
+        return TextureAnalysis{0, 0, {}, *resolved.missing_patch_index};
+    // One opaque patch at the origin: nothing to compose, whatever its size.
+    if (patch_count == 1 && resolved.placed.size() == 1) {
+        const PlacedPatch& only = resolved.placed.front();
+        if (only.origin_x == 0 && only.origin_y == 0 && only.patch->see_through == 0)
+            return TextureAnalysis{1, 0, {}};
+    }
+
     std::vector<std::int32_t> count_changes(static_cast<std::size_t>(width) + 1, 0);
     std::vector<Stamp> stamps;
-    LumpName cached_name{}; // the cache starts as eight zero bytes with no node
-    const LumpNode* cached_patch = nullptr;
-
-    for (std::int16_t p = 0; p < patch_count; ++p) {
-        const std::int32_t origin_x = *placements.i16(p * placement_size);
-        const std::int32_t origin_y = *placements.i16(p * placement_size + 2);
-        const std::int32_t patch_index = *placements.i16(p * placement_size + 4);
-        // A placement right of the texture is skipped before its patch is looked up.
-        if (origin_x >= width)
-            continue;
-        const TextureAnalysis dropped{0, 0, {}, patch_index};
-        if (patch_index < 0 || static_cast<std::size_t>(patch_index) >= patch_names.size())
-            return dropped;
-        const LumpName& name = patch_names[static_cast<std::size_t>(patch_index)];
-        if (!lump_names_match(name, cached_name)) {
-            copy_lump_name(cached_name, name);
-            cached_patch = find_patch_node(state, name);
-        }
-        if (cached_patch == nullptr)
-            return dropped;
-        // One opaque patch at the origin: nothing to compose, whatever its size.
-        if (origin_x == 0 && origin_y == 0 && patch_count == 1 && cached_patch->see_through == 0)
-            return TextureAnalysis{1, 0, {}};
-
+    for (const PlacedPatch& placed : resolved.placed) {
+        const std::int32_t origin_x = placed.origin_x;
+        const std::int32_t origin_y = placed.origin_y;
+        const LumpNode* patch = placed.patch;
         const std::int32_t first_column = std::max(origin_x, 0);
-        const std::int32_t end_column = std::min(origin_x + cached_patch->patch_width, width);
+        const std::int32_t end_column = std::min(origin_x + patch->patch_width, width);
         if (first_column >= end_column)
             continue;
         ++count_changes[static_cast<std::size_t>(first_column)];
         --count_changes[static_cast<std::size_t>(end_column)];
-        if (cached_patch->patch_height > 0 && origin_y < height &&
-            origin_y + cached_patch->patch_height > 0)
-            stamps.push_back({origin_x, origin_y, first_column, end_column, cached_patch});
+        if (patch->patch_height > 0 && origin_y < height && origin_y + patch->patch_height > 0)
+            stamps.push_back({origin_x, origin_y, first_column, end_column, patch});
     }
 
     TextureAnalysis result;

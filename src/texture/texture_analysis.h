@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,6 +20,29 @@ struct TextureAnalysis {
     // With patch_count 0: the patch index of the placement whose patch was not found.
     std::int32_t missing_patch_index = 0;
 };
+
+// A placement whose patch was found, in definition order.
+struct PlacedPatch {
+    std::int32_t origin_x = 0;
+    std::int32_t origin_y = 0;
+    const LumpNode* patch = nullptr;
+};
+
+// The placements of a definition with their patches found, or the patch index of the
+// first placement whose patch was not found (missing_patch_index set, placed empty).
+struct ResolvedPlacements {
+    std::vector<PlacedPatch> placed;
+    std::optional<std::int32_t> missing_patch_index;
+};
+
+// Finds the patches of the patch_count placements in placements as the analysis finds
+// them: a placement right of the texture (origin x >= width) is skipped before its patch
+// is looked up; an index outside patch_names, or a name find_patch_node does not find,
+// is missing. Consecutive placements naming matching names make one lookup, the first
+// compared with eight zero bytes, so a first name of only zero and space bytes is missing.
+ResolvedPlacements resolve_placements(RunState& state, std::int32_t width, std::int16_t patch_count,
+                                      const ByteReader& placements,
+                                      std::span<const LumpName> patch_names);
 
 // Analyses a definition of width × height whose patch_count placements of 10 bytes
 // each (origin x, origin y, patch index, two unread fields) are in placements, which

@@ -1,5 +1,6 @@
 #include "texture/texture_pass.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -14,14 +15,6 @@ namespace {
 constexpr std::int64_t definition_header_size = 22;
 constexpr std::int64_t placement_size = 10;
 
-// SKINEDGE and ZZZFACE3 as whole names, and every name that begins with SKY2, are
-// recorded as one opaque patch without analysis.
-bool is_special_texture_name(const LumpName& name) {
-    const char* text = reinterpret_cast<const char*>(name.data());
-    return std::strncmp(text, "SKINEDGE", 8) == 0 || std::strncmp(text, "SKY2", 4) == 0 ||
-           std::strncmp(text, "ZZZFACE3", 8) == 0;
-}
-
 bool is_texture_wad(const RunState& state, WadKind kind) {
     return kind == WadKind::pwad || !state.settings.pwad_in_use;
 }
@@ -29,21 +22,6 @@ bool is_texture_wad(const RunState& state, WadKind kind) {
 // "texture 5 (BIGDOOR1)": the number always, since a damaged name may read as nothing.
 std::string texture_label(std::int32_t k, const LumpName& name) {
     return "texture " + std::to_string(k) + " (" + printable_lump_name(name) + ")";
-}
-
-// The line that says a texture gets no record because a patch of it can't be found: by
-// its name, or by its index when the patch-name table has no name at that index.
-void report_missing_patch(RunState& state, const LumpName& texture, std::int32_t patch_index,
-                          std::span<const LumpName> patch_names) {
-    const std::string left_out = "texture \"" + printable_lump_name(texture) + "\" is left out: ";
-    if (patch_index >= 0 && static_cast<std::size_t>(patch_index) < patch_names.size()) {
-        const LumpName& patch = patch_names[static_cast<std::size_t>(patch_index)];
-        state.console.warning(left_out + "patch \"" + printable_lump_name(patch) + "\" is missing");
-    } else {
-        state.console.warning(left_out + "its patch number " + std::to_string(patch_index) +
-                              " is not in PNAMES, which lists " +
-                              std::to_string(patch_names.size()) + " patches");
-    }
 }
 
 // Analyses already made in this TEXTURE1, by definition offset: an offset table may name
@@ -84,16 +62,13 @@ TextureAnalysis analyze_once(RunState& state, std::int32_t offset, std::int16_t 
 bool write_definition(RunState& state, const WadFile& wad, const ByteReader& lump, std::int32_t k,
                       std::int32_t offset, std::span<const LumpName> patch_names,
                       AnalysisCache& cache) {
-    const auto header = lump.sub(offset, definition_header_size);
-    if (!header) {
+    const std::optional<TextureDefinition> definition = read_texture_definition(lump, offset);
+    if (!definition) {
         state.console.warning("texture " + std::to_string(k) + " of TEXTURE1 in " + wad.path() +
                               " lies outside the lump; it is dropped");
         return false;
     }
-    const LumpName name = *header->name(0);
-    const std::int16_t width = *header->i16(12);
-    const std::int16_t height = *header->i16(14);
-    const std::int16_t patch_count = *header->i16(20);
+    const auto& [name, width, height, patch_count, placements] = *definition;
     if (is_special_texture_name(name))
         return write_texture_record(state, name, width, height, 1, 0, {});
 
@@ -101,8 +76,6 @@ bool write_definition(RunState& state, const WadFile& wad, const ByteReader& lum
     // checks end the run whatever the placements hold.
     require_allocatable(width);
     require_allocatable(width * height);
-    const auto placements = lump.sub(offset + definition_header_size,
-                                     std::max<std::int64_t>(patch_count, 0) * placement_size);
     if (!placements) {
         state.console.warning(texture_label(k, name) + " of TEXTURE1 in " + wad.path() +
                               " has patch placements past the end of the lump; it is dropped");
@@ -133,8 +106,7 @@ void write_texture_section(RunState& state, WadFile& wad, const Directory& direc
     if (count.value_or(0) <= 0)
         return;
 
-    const std::int64_t held = (static_cast<std::int64_t>(lump.size()) - 4) / 4;
-    const std::int32_t listed = static_cast<std::int32_t>(std::min<std::int64_t>(*count, held));
+    const std::int32_t listed = listed_definitions(lump);
     if (listed < *count)
         state.console.warning("TEXTURE1 of " + wad.path() + " says " + std::to_string(*count) +
                               " textures but holds offsets for " + std::to_string(listed) +
@@ -142,8 +114,7 @@ void write_texture_section(RunState& state, WadFile& wad, const Directory& direc
     std::int32_t written = 0;
     AnalysisCache cache;
     for (std::int32_t k = 0; k < listed; ++k) {
-        if (write_definition(state, wad, lump, k, *lump.i32(4 + 4 * std::int64_t{k}), patch_names,
-                             cache))
+        if (write_definition(state, wad, lump, k, definition_offset(lump, k), patch_names, cache))
             ++written;
     }
     // The count tells a reader where the section ends: it counts the records written.
@@ -152,16 +123,66 @@ void write_texture_section(RunState& state, WadFile& wad, const Directory& direc
 
 } // namespace
 
-bool process_textures(RunState& state, WadKind kind, WadFile& wad, const Directory& directory,
-                      std::span<const LumpName> patch_names) {
+bool is_special_texture_name(const LumpName& name) {
+    const char* text = reinterpret_cast<const char*>(name.data());
+    return std::strncmp(text, "SKINEDGE", 8) == 0 || std::strncmp(text, "SKY2", 4) == 0 ||
+           std::strncmp(text, "ZZZFACE3", 8) == 0;
+}
+
+void report_missing_patch(RunState& state, const LumpName& texture, std::int32_t patch_index,
+                          std::span<const LumpName> patch_names) {
+    const std::string left_out = "texture \"" + printable_lump_name(texture) + "\" is left out: ";
+    if (patch_index >= 0 && static_cast<std::size_t>(patch_index) < patch_names.size()) {
+        const LumpName& patch = patch_names[static_cast<std::size_t>(patch_index)];
+        state.console.warning(left_out + "patch \"" + printable_lump_name(patch) + "\" is missing");
+    } else {
+        state.console.warning(left_out + "its patch number " + std::to_string(patch_index) +
+                              " is not in PNAMES, which lists " +
+                              std::to_string(patch_names.size()) + " patches");
+    }
+}
+
+std::int32_t listed_definitions(const ByteReader& lump) {
+    const std::int64_t held = (static_cast<std::int64_t>(lump.size()) - 4) / 4;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(lump.i32(0).value_or(0), 0, std::max<std::int64_t>(held, 0)));
+}
+
+std::int32_t definition_offset(const ByteReader& lump, std::int32_t k) {
+    return *lump.i32(4 + 4 * std::int64_t{k});
+}
+
+std::optional<TextureDefinition> read_texture_definition(const ByteReader& lump,
+                                                         std::int32_t offset) {
+    const auto header = lump.sub(offset, definition_header_size);
+    if (!header)
+        return std::nullopt;
+    TextureDefinition definition{*header->name(0), *header->i16(12), *header->i16(14),
+                                 *header->i16(20), std::nullopt};
+    definition.placements =
+        lump.sub(offset + definition_header_size,
+                 std::max<std::int64_t>(definition.patch_count, 0) * placement_size);
+    return definition;
+}
+
+const LumpNode* find_texture1(RunState& state, WadKind kind, const WadFile& wad,
+                              const Directory& directory) {
     const LumpNode* node = find_lump_node(state, kind, make_lump_name("TEXTURE1"));
     if (node == nullptr ||
         directory.entries[static_cast<std::size_t>(node->directory_index)].size == 0) {
         state.console.text("==  Error: There are no textures in ");
         state.console.text(wad.path());
         state.console.line("!");
-        return false;
+        return nullptr;
     }
+    return node;
+}
+
+bool process_textures(RunState& state, WadKind kind, WadFile& wad, const Directory& directory,
+                      std::span<const LumpName> patch_names) {
+    const LumpNode* node = find_texture1(state, kind, wad, directory);
+    if (node == nullptr)
+        return false;
     if (is_texture_wad(state, kind))
         write_texture_section(state, wad, directory, *node, patch_names);
     return true;
