@@ -91,7 +91,7 @@ Bytes make_picture(std::int16_t width, std::int16_t height, const std::vector<Co
             posts.push_back(post.top);
             posts.push_back(post.length);
             posts.push_back(0);
-            posts.insert(posts.end(), post.length, 0);
+            posts.insert(posts.end(), post.length, post.colour);
             posts.push_back(0);
         }
         posts.push_back(0xFF);
@@ -100,9 +100,9 @@ Bytes make_picture(std::int16_t width, std::int16_t height, const std::vector<Co
     return out;
 }
 
-Bytes make_solid_picture(std::int16_t width, std::int16_t height) {
+Bytes make_solid_picture(std::int16_t width, std::int16_t height, std::uint8_t colour) {
     const std::vector<Column> columns(static_cast<std::size_t>(width),
-                                      Column{{0, static_cast<std::uint8_t>(height)}});
+                                      Column{{0, static_cast<std::uint8_t>(height), colour}});
     return make_picture(width, height, columns);
 }
 

@@ -44,13 +44,14 @@ Bytes make_pnames(std::int32_t count, const std::vector<std::string>& names);
 struct Post {
     std::uint8_t top;
     std::uint8_t length;
+    std::uint8_t colour = 0; // every pixel's palette index
 };
 using Column = std::vector<Post>;
 
-// A picture of width × height whose columns hold the given posts (pixel values 0).
+// A picture of width × height whose columns hold the given posts.
 Bytes make_picture(std::int16_t width, std::int16_t height, const std::vector<Column>& columns);
 // A picture with every pixel covered by one post per column (height at most 255).
-Bytes make_solid_picture(std::int16_t width, std::int16_t height);
+Bytes make_solid_picture(std::int16_t width, std::int16_t height, std::uint8_t colour = 0);
 
 struct Placement {
     std::int16_t x = 0;
