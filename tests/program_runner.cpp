@@ -67,11 +67,22 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 ProgramResult run_program_in(const std::filesystem::path& directory,
                              const std::vector<std::string>& arguments,
                              const ProgramLimits& limits) {
+    return run_binary_in(program_path(), directory, arguments, limits);
+}
+
+std::filesystem::path tdt_program_path() {
+    return ZOV_TDT_PATH;
+}
+
+ProgramResult run_binary_in(const std::filesystem::path& binary_path,
+                            const std::filesystem::path& directory,
+                            const std::vector<std::string>& arguments,
+                            const ProgramLimits& limits) {
     int out_pipe[2];
     int err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
         throw std::runtime_error("pipe failed");
-    const std::string binary = program_path().string();
+    const std::string binary = binary_path.string();
     const pid_t child = fork();
     if (child == 0) {
         dup2(out_pipe[1], 1);

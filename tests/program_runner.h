@@ -40,6 +40,15 @@ ProgramResult run_program_in(const std::filesystem::path& directory,
                              const std::vector<std::string>& arguments,
                              const ProgramLimits& limits = {});
 
+// The path of the zov_tdt binary the build made.
+std::filesystem::path tdt_program_path();
+
+// Runs binary (not zov_pre) in directory with arguments.
+ProgramResult run_binary_in(const std::filesystem::path& binary,
+                            const std::filesystem::path& directory,
+                            const std::vector<std::string>& arguments,
+                            const ProgramLimits& limits = {});
+
 // A fresh directory, removed with everything in it at the end of its scope.
 class TempDir {
   public:
