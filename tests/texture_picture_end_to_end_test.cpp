@@ -239,14 +239,19 @@ TEST(TexturePictureEndToEnd, PalettesAndPatchesComeFromThePwadFirst) {
 TEST(TexturePictureEndToEnd, TexturesNoPictureCanBeMadeOf) {
     const Bytes iwad = make_iwad(true, {{"HUGE", 32767, 32767, {{0, 0, 0}}},
                                         {"EMPTY", 0, 64, {{0, 0, 0}}},
-                                        {"OPAQUE", 4, 4, {{0, 0, 0}}}});
+                                        {"OPAQUE", 4, 4, {{0, 0, 0}}},
+                                        {"opaque", 4, 4, {{0, 0, 1}}}});
     PictureRun run(iwad, std::nullopt, {"--all"});
+    // A second definition of a name would overwrite the first one's picture: the first
+    // is the one a name finds.
     EXPECT_EQ(run.result.out,
               "==  Warning: texture \"HUGE\" is 32767x32767: a picture has at most 16777216 "
               "pixels; no picture is made of it\n"
               "==  Warning: texture \"EMPTY\" is 0x64: it has no pixels; no picture is made of "
               "it\n"
-              "OPAQUE.png  4x4  transparent 0  shared columns 0\n");
+              "OPAQUE.png  4x4  transparent 0  shared columns 0\n"
+              "==  Warning: texture 3 (opaque) is named as an earlier one, whose picture "
+              "stands\n");
     EXPECT_EQ(run.result.status, 1);
     EXPECT_EQ(sorted_file_names(run.dir.path()),
               (std::vector<std::string>{"OPAQUE.png", "iwad.wad", "zov.ini"}));
