@@ -106,6 +106,18 @@ Bytes make_solid_picture(std::int16_t width, std::int16_t height, std::uint8_t c
     return make_picture(width, height, columns);
 }
 
+Bytes make_placements(const std::vector<Placement>& placements) {
+    Bytes out;
+    for (const Placement& p : placements) {
+        put_i16(out, p.x);
+        put_i16(out, p.y);
+        put_i16(out, p.patch);
+        put_i16(out, 0x7A7A);
+        put_i16(out, -1);
+    }
+    return out;
+}
+
 Bytes make_texture1(const std::vector<TextureDefinition>& textures) {
     Bytes out;
     put_i32(out, static_cast<std::int32_t>(textures.size()));

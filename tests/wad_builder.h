@@ -68,6 +68,10 @@ struct TextureDefinition {
     std::int32_t patch_count = -1;
 };
 
+// Placements as a definition stores them, 10 bytes each, the two unread fields filled
+// with noise.
+Bytes make_placements(const std::vector<Placement>& placements);
+
 Bytes make_texture1(const std::vector<TextureDefinition>& textures);
 
 void write_file(const std::filesystem::path& path, const Bytes& bytes);

@@ -114,19 +114,6 @@ const PatchLump* PatchWads::lookup(const LumpName& name, bool pwad_in_use) const
     return nullptr;
 }
 
-// Placements as a definition stores them, the two unread fields filled with noise.
-Bytes placement_bytes(const std::vector<Placement>& placements) {
-    Bytes out;
-    for (const Placement& p : placements) {
-        test::put_i16(out, p.x);
-        test::put_i16(out, p.y);
-        test::put_i16(out, p.patch);
-        test::put_i16(out, 0x7A7A);
-        test::put_i16(out, -1);
-    }
-    return out;
-}
-
 std::vector<LumpName> names_of(const std::vector<std::string>& names) {
     std::vector<LumpName> out;
     for (const std::string& name : names)
@@ -138,7 +125,7 @@ TextureAnalysis analyze(RunState& state, std::int32_t width, std::int32_t height
                         const std::vector<Placement>& placements,
                         const std::vector<LumpName>& names,
                         std::optional<int> patch_count = std::nullopt) {
-    const Bytes bytes = placement_bytes(placements);
+    const Bytes bytes = test::make_placements(placements);
     const auto count =
         static_cast<std::int16_t>(patch_count.value_or(static_cast<int>(placements.size())));
     return analyze_texture(state, width, height, count, ByteReader(bytes), names);

@@ -25,17 +25,6 @@ using test::Placement;
 using test::Post;
 using test::WadBuilder;
 
-Bytes placement_bytes(const std::vector<Placement>& placements) {
-    Bytes out;
-    for (const Placement& p : placements) {
-        test::put_i16(out, p.x);
-        test::put_i16(out, p.y);
-        test::put_i16(out, p.patch);
-        test::put_i32(out, 0);
-    }
-    return out;
-}
-
 // An IWAD of patches, written out, indexed and its patches decoded as a run does.
 class PatchWad {
   public:
@@ -64,7 +53,7 @@ class PatchWad {
 
     ComposedTexture compose(std::int32_t width, std::int32_t height,
                             const std::vector<Placement>& placements) {
-        const Bytes bytes = placement_bytes(placements);
+        const Bytes bytes = test::make_placements(placements);
         return compose_texture(
             state_, width, height, static_cast<std::int16_t>(placements.size()), ByteReader(bytes),
             patch_names_, [this](const LumpNode& patch) {
@@ -75,7 +64,7 @@ class PatchWad {
     }
     TextureAnalysis analyze(std::int32_t width, std::int32_t height,
                             const std::vector<Placement>& placements) {
-        const Bytes bytes = placement_bytes(placements);
+        const Bytes bytes = test::make_placements(placements);
         return analyze_texture(state_, width, height, static_cast<std::int16_t>(placements.size()),
                                ByteReader(bytes), patch_names_);
     }
