@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <unordered_set>
 
 #include "driver/configuration_reader.h"
 #include "driver/wad_pass.h"
@@ -206,7 +207,7 @@ class PictureMaker {
         const std::int32_t listed = listed_definitions(texture1);
         bool all_written = true;
         if (options_.all) {
-            std::vector<std::uint64_t> seen;
+            std::unordered_set<std::uint64_t> seen;
             for (std::int32_t k = 0; k < listed; ++k)
                 all_written = make_listed(texture1, k, seen) && all_written;
             return all_written;
@@ -244,17 +245,17 @@ class PictureMaker {
 
     // With --all: definition k, unless a definition before it has a matching name
     // (whose picture it would overwrite). seen holds the keys of the names drawn.
-    bool make_listed(const ByteReader& texture1, std::int32_t k, std::vector<std::uint64_t>& seen) {
+    bool make_listed(const ByteReader& texture1, std::int32_t k,
+                     std::unordered_set<std::uint64_t>& seen) {
         const auto definition = read_texture_definition(texture1, definition_offset(texture1, k));
         if (definition) {
             const std::uint64_t key = lump_name_key(definition->name);
-            if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+            if (!seen.insert(key).second) {
                 state_.console.warning("texture " + std::to_string(k) + " (" +
                                        printable_lump_name(definition->name) +
                                        ") is named as an earlier one, whose picture stands");
                 return true;
             }
-            seen.push_back(key);
         }
         return make_picture(texture1, k);
     }
