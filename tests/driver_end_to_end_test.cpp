@@ -214,22 +214,15 @@ TEST(DriverEndToEnd, FailedTdtWriteIsCantWrite) {
     EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
 }
 
-TEST(DriverEndToEnd, OptionDiagnosticsGoToStandardError) {
-    TempDir dir;
-    write_plain_run(dir);
-    const std::string completed = frame("out.tdt") + no_textures("iwad.wad");
+const std::string usage = "usage: zov_pre [-p] [-i configuration-file]\n";
 
-    ProgramResult result = run_program_in(dir.path(), {"-x"});
-    EXPECT_EQ(result.out, completed);
-    EXPECT_EQ(result.err, "zov_pre: illegal option -- x\n");
-    EXPECT_EQ(result.status, 0);
-
-    result = run_program_in(dir.path(), {"-i"}); // zov.ini is read
-    EXPECT_EQ(result.out, completed);
-    EXPECT_EQ(result.err, "zov_pre: option requires an argument -- i\n");
-    EXPECT_EQ(result.status, 0);
+std::string ignored(const std::string& argument) {
+    return "zov_pre: argument \"" + argument +
+           "\" is ignored; a configuration file is named with -i\n";
 }
 
+// Every argument form runs the job as getopt scans it; what the scanner did not use is
+// said on standard error, and the usage line ends whatever was said.
 TEST(DriverEndToEnd, ArgumentFormsForListingAndAlternateConfiguration) {
     TempDir dir;
     write_plain_run(dir);
@@ -238,26 +231,75 @@ TEST(DriverEndToEnd, ArgumentFormsForListingAndAlternateConfiguration) {
     const std::string alt_listing =
         frame("alt.tdt") + listing_header + no_textures("iwad.wad") + empty_sections;
     const std::string zov_quiet = frame("out.tdt") + no_textures("iwad.wad");
-    const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"-p", "-i", "alt.ini"}, alt_listing},
-        {{"-i", "alt.ini", "-p"}, alt_listing},
-        {{"-pi", "alt.ini"}, alt_listing},
-        {{"-ialt.ini", "-p"}, alt_listing},
-        {{"file", "-p"}, zov_quiet},
-        {{"--", "-p"}, zov_quiet},
-        {{"-i", "-p"}, frame("dash.tdt") + no_textures("iwad.wad")},
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;
+        std::string err;
     };
-    for (const auto& [arguments, out] : cases) {
+    const Case cases[] = {
+        {{"-p", "-i", "alt.ini"}, alt_listing, ""},
+        {{"-i", "alt.ini", "-p"}, alt_listing, ""},
+        {{"-pi", "alt.ini"}, alt_listing, ""},
+        {{"-ialt.ini", "-p"}, alt_listing, ""},
+        {{"-i", "-p"}, frame("dash.tdt") + no_textures("iwad.wad"), ""},
+        {{"file", "-p"}, zov_quiet, ignored("file") + ignored("-p") + usage},
+        {{"--", "-p"}, zov_quiet, ignored("-p") + usage},
+        {{"-x", "file"}, zov_quiet, "zov_pre: illegal option -- x\n" + ignored("file") + usage},
+        {{"-i"}, zov_quiet, "zov_pre: option requires an argument -- i\n" + usage},
+        {{"-ialt.ini", "-", "x y"},
+         frame("alt.tdt") + no_textures("iwad.wad"),
+         ignored("-") + ignored("x y") + usage},
+    };
+    for (const Case& c : cases) {
         std::string shown;
-        for (const std::string& argument : arguments)
+        for (const std::string& argument : c.arguments)
             shown += " '" + argument + "'";
-        const ProgramResult result = run_program_in(dir.path(), arguments);
-        EXPECT_EQ(result.out, out) << shown;
-        EXPECT_EQ(result.err, "") << shown;
+        const ProgramResult result = run_program_in(dir.path(), c.arguments);
+        EXPECT_EQ(result.out, c.out) << shown;
+        EXPECT_EQ(result.err, c.err) << shown;
         EXPECT_EQ(result.status, 0) << shown;
     }
     EXPECT_EQ(sorted_file_names(dir.path()),
               (Names{"-p", "alt.ini", "alt.tdt", "dash.tdt", "iwad.wad", "out.tdt", "zov.ini"}));
+}
+
+// --help and --version answer and end: no banner, no file read or written.
+TEST(DriverEndToEnd, HelpAndVersionReadAndWriteNothing) {
+    TempDir dir;
+    write_plain_run(dir);
+    write_text(dir / "zov.ini", "IWAD_FILE = missing.wad\nTDT_FILE = out.tdt\n");
+    const std::string version = "zov_pre 3.00 (package 3.0.0)\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--version"}, version},
+        {{"-p", "-i", "alt.ini", "--version"}, version},
+        {{"file", "--version", "--help"}, version},
+        {{"-x", "--version"}, version},
+        {{"--help"}, "help"},
+        {{"-p", "--help", "--version"}, "help"},
+    };
+    for (const auto& [arguments, wanted] : cases) {
+        const ProgramResult result = run_program_in(dir.path(), arguments);
+        if (wanted == "help") {
+            EXPECT_TRUE(result.out.starts_with(usage + "       zov_pre --help | --version\n"))
+                << result.out;
+            for (const char* part : {"-p ", "-i FILE", "IWAD_FILE", "PWAD_FILE", "TDT_FILE",
+                                     "[PAIN]", "[64x64]", "man zov_pre"})
+                EXPECT_NE(result.out.find(part), std::string::npos) << part;
+            EXPECT_LE(std::count(result.out.begin(), result.out.end(), '\n'), 24);
+        } else {
+            EXPECT_EQ(result.out, wanted) << arguments.back();
+        }
+        EXPECT_EQ(result.err, "") << arguments.back();
+        EXPECT_EQ(result.status, 0) << arguments.back();
+    }
+    EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "zov.ini"}));
+
+    // After -- they are arguments like any other: the run goes on.
+    const ProgramResult result = run_program_in(dir.path(), {"--", "--help"});
+    EXPECT_EQ(result.out,
+              banner + "==     IWAD: missing.wad\n==    Error: Can't open missing.wad\n");
+    EXPECT_EQ(result.err, ignored("--help") + usage);
+    EXPECT_EQ(result.status, 1);
 }
 
 TEST(DriverEndToEnd, LongConfigurationPathIsUsedWhole) {
