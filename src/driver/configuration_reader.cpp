@@ -90,21 +90,25 @@ class LineSplitter {
   public:
     explicit LineSplitter(Reader& reader) : reader_(reader) {}
 
+    // Takes the next bytes of the text; each line they complete goes to the reader.
     void feed(std::string_view bytes) {
-        while (!ended_ && !bytes.empty()) {
-            const auto stop = bytes.find_first_of(std::string_view("\n\0\x1A", 3));
-            if (!cut_)
-                line_.append(bytes.substr(0, stop));
-            if (stop == std::string_view::npos)
+        if (ended_)
+            return;
+        const auto end_of_text = bytes.find('\x1A');
+        ended_ = end_of_text != std::string_view::npos;
+        bytes = bytes.substr(0, end_of_text);
+        while (!bytes.empty()) {
+            const auto newline = bytes.find('\n');
+            if (!cut_) {
+                const std::string_view piece = bytes.substr(0, newline);
+                const auto nul = piece.find('\0');
+                line_.append(piece.substr(0, nul));
+                cut_ = nul != std::string_view::npos;
+            }
+            if (newline == std::string_view::npos)
                 return;
-            const char c = bytes[stop];
-            bytes.remove_prefix(stop + 1);
-            if (c == '\n')
-                end_line(true);
-            else if (c == '\0')
-                cut_ = true;
-            else
-                ended_ = true;
+            end_line(true);
+            bytes.remove_prefix(newline + 1);
         }
     }
 
