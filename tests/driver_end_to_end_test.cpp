@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -429,22 +434,112 @@ TEST(DriverEndToEnd, WithoutListingTheFileIsTheSame) {
 namespace zov::test {
 namespace {
 
-// A reader that stops after the first byte of a long listing: the run still completes
-// and puts the TDT file in place.
-TEST(DriverEndToEnd, ListingReaderThatStopsEarlyDoesNotStopTheRun) {
-    TempDir dir;
+// A long listing: 20000 flats.
+void write_long_listing_run(const TempDir& dir) {
     WadBuilder wad;
     wad.add("TEXTURE1", make_texture1({})).add("F_START");
     for (int i = 0; i < 20000; ++i)
         wad.add("FLAT" + std::to_string(i), Bytes(16, 0));
     write_file(dir / "iwad.wad", wad.add("F_END").build());
     write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = out.tdt\n");
-    write_text(dir / "run.sh", "cd '" + dir.path().string() + "' && '" + program_path().string() +
-                                   "' -p | head -c 1 > /dev/null\nexit ${PIPESTATUS[0]}\n");
+}
+
+constexpr std::size_t long_listing_tdt_size = 4 + 4 + 8 * 20000 + 4 * 4u;
+
+// Runs command in dir through bash; returns its exit status.
+int run_shell_in(const TempDir& dir, const std::string& command) {
+    write_text(dir / "run.sh", "cd '" + dir.path().string() + "' && " + command + "\n");
     const int status = std::system(("bash '" + (dir / "run.sh").string() + "'").c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(read_file(dir / "out.tdt").size(), 4 + 4 + 8 * 20000 + 4 * 4u);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A reader that stops after the first byte of a long listing: the run still completes,
+// puts the TDT file in place and says nothing.
+TEST(DriverEndToEnd, ListingReaderThatStopsEarlyDoesNotStopTheRun) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("a shell pipeline");
+    TempDir dir;
+    write_long_listing_run(dir);
+    EXPECT_EQ(run_shell_in(dir, "'" + program_path().string() +
+                                    "' -p 2> err.txt | head -c 1 > /dev/null\n"
+                                    "exit ${PIPESTATUS[0]}"),
+              0);
+    EXPECT_EQ(read_file(dir / "out.tdt").size(), long_listing_tdt_size);
+    EXPECT_EQ(read_text(dir / "err.txt"), "");
+}
+
+// Standard output on a full device: the TDT file is written all the same, and the run
+// ends with status 1 and the cause on standard error.
+TEST(DriverEndToEnd, StandardOutputThatCantBeWrittenIsSaid) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("/dev/full");
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const std::string cause = "zov_pre: can't write to standard output: No space left on device\n";
+    for (const std::string arguments : {"-p", ""}) {
+        TempDir dir;
+        write_long_listing_run(dir);
+        EXPECT_EQ(run_shell_in(dir, "'" + program_path().string() + "' " + arguments +
+                                        " > /dev/full 2> err.txt"),
+                  1)
+            << arguments;
+        EXPECT_EQ(read_file(dir / "out.tdt").size(), long_listing_tdt_size) << arguments;
+        EXPECT_EQ(read_text(dir / "err.txt"), cause) << arguments;
+    }
+}
+
+// Reads from fd what arrives until text holds wanted or about 10 seconds pass.
+std::string read_until(int fd, std::string_view wanted) {
+    std::string text;
+    for (int wait = 0; wait < 100 && text.find(wanted) == std::string::npos; ++wait) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        char bytes[4096];
+        const ssize_t got = read(fd, bytes, sizeof bytes);
+        if (got <= 0)
+            break;
+        text.append(bytes, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+// On a terminal, a run that waits for its IWAD (here a FIFO that nobody writes yet)
+// has already shown which file it waits on.
+TEST(DriverEndToEnd, OnATerminalEachLineShowsAtOnce) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("a pseudo-terminal and a FIFO");
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "iwad.wad").c_str(), 0600), 0);
+    write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = out.tdt\n");
+    const int terminal_side = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal_side, 0);
+    ASSERT_EQ(grantpt(terminal_side), 0);
+    ASSERT_EQ(unlockpt(terminal_side), 0);
+    const int program_side = open(ptsname(terminal_side), O_RDWR | O_NOCTTY);
+    ASSERT_GE(program_side, 0);
+    const std::string program = program_path().string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(program_side, 1);
+        if (chdir(dir.path().c_str()) == 0)
+            execl(program.c_str(), "zov_pre", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(program_side);
+    const std::string shown = read_until(terminal_side, "IWAD: iwad.wad");
+
+    // Let the run go on: the FIFO gives an empty IWAD once its writer has come and gone.
+    for (int tries = 0; tries < 100; ++tries) {
+        const int writer = open((dir / "iwad.wad").c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            close(writer);
+            break;
+        }
+        usleep(100000);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(terminal_side);
+    EXPECT_NE(shown.find("==     IWAD: iwad.wad"), std::string::npos) << shown;
 }
 
 } // namespace
