@@ -456,7 +456,6 @@ int run_shell_in(const TempDir& dir, const std::string& command) {
 // A reader that stops after the first byte of a long listing: the run still completes,
 // puts the TDT file in place and says nothing.
 TEST(DriverEndToEnd, ListingReaderThatStopsEarlyDoesNotStopTheRun) {
-    ZOV_SKIP_FOR_WINDOWS_PROGRAM("a shell pipeline");
     TempDir dir;
     write_long_listing_run(dir);
     EXPECT_EQ(run_shell_in(dir, "'" + program_path().string() +

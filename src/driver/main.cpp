@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stderr), _O_BINARY);
 #else
     // A listing piped into a reader that stops early (zov_pre -p | head) must not end
-    // the run before the TDT file is in place: the console ignores failed writes.
+    // the run before the TDT file is in place: the console takes EPIPE as the reader's
+    // choice and drops the rest.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
     const std::vector<std::string> arguments(argv, argv + argc);

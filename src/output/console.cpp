@@ -5,7 +5,10 @@
 #include <charconv>
 
 #ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -20,6 +23,17 @@ bool is_terminal(std::FILE* file) {
     return _isatty(_fileno(file)) != 0;
 #else
     return isatty(fileno(file)) != 0;
+#endif
+}
+// Whether the write that just failed went to a pipe whose reader had closed it.
+bool reader_closed_the_pipe() {
+#ifdef _WIN32
+    // The C library reports this as EINVAL; the system's own code tells.
+    const DWORD error = GetLastError();
+    return errno == EPIPE || error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
+           error == ERROR_PIPE_NOT_CONNECTED;
+#else
+    return errno == EPIPE;
 #endif
 }
 } // namespace
@@ -63,12 +77,14 @@ void Console::flush() {
     errno = 0;
     const bool written = std::fwrite(buffer_.data(), 1, buffer_.size(), out_) == buffer_.size() &&
                          std::fflush(out_) == 0;
+    const bool reader_left = reader_closed_the_pipe();
+    const int error = errno;
     buffer_.clear();
     if (written)
         return;
     failed_ = true;
-    if (errno != EPIPE)
-        write_error_ = errno != 0 ? errno : EIO;
+    if (!reader_left)
+        write_error_ = error != 0 ? error : EIO;
 }
 
 } // namespace zov
