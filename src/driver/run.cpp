@@ -1,9 +1,12 @@
 #include "driver/run.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -13,6 +16,7 @@
 #include "output/tdt_file.h"
 #include "output/tdt_writers.h"
 #include "zov/fatal_error.h"
+#include "zov/lump_name.h"
 #include "zov/run_state.h"
 #include "zov/version.h"
 
