@@ -258,10 +258,17 @@ TEST(TdtPlacement, DevicesAndFifosAreWrittenDirectly) {
         const ProgramResult result = run_program_in(dir.path(), {});
         EXPECT_EQ(result.status, 0) << path;
         EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "zov.ini"})) << path;
-        if (path == "/dev/stdout") // the listing's pipe
+        if (path == "/dev/stdout") { // the console's pipe
             EXPECT_NE(result.out.find(complete), std::string::npos);
-        else
+        } else {
             EXPECT_EQ(result.out, frame(path));
+        }
+    }
+    if (fs::exists("/dev/full")) { // a device that takes no bytes
+        write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = /dev/full\n");
+        const ProgramResult result = run_program_in(dir.path(), {});
+        EXPECT_EQ(result.out, frame("/dev/full") + "==    Error: Can't write /dev/full\n");
+        EXPECT_EQ(result.status, 1);
     }
 
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
