@@ -283,6 +283,20 @@ TEST(TdtPlacement, DevicesAndFifosAreWrittenDirectly) {
     EXPECT_EQ(sorted_file_names(dir.path()), (Names{"fifo", "iwad.wad", "zov.ini"}));
 }
 
+TEST(TdtPlacement, WindowsNullDeviceTakesTheFile) {
+    if (!program_is_windows())
+        GTEST_SKIP() << "the Windows program only (POSIX devices are tested above)";
+    TempDir dir;
+    write_file(dir / "iwad.wad", iwad_with_textures(3));
+    for (const std::string path : {"NUL", "nul"}) {
+        write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\r\nTDT_FILE = " + path + "\r\n");
+        const ProgramResult result = run_program_in(dir.path(), {});
+        EXPECT_EQ(result.out, frame(path));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "zov.ini"}));
+    }
+}
+
 // Runs the program in directory as a user who can't write it: as nobody when the tests
 // run as root. Returns the exit status, or -1 when the user can't be changed.
 // program: a copy of the program that the user can reach.

@@ -1,5 +1,6 @@
 #include "output/tdt_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -134,6 +135,18 @@ bool is_writable(const fs::path& p) {
 std::size_t name_limit(const fs::path&) {
     return 255;
 }
+
+// NUL, CON, COM1 and named pipes, which the file system does not list as files.
+bool names_a_device(const std::string& path) {
+    const HANDLE handle = CreateFileW(fs::path(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
 #else
 int open_exclusive(const fs::path& p) {
     return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -145,6 +158,11 @@ int open_for_writing(const fs::path& p, bool truncate) {
 
 bool is_writable(const fs::path& p) {
     return ::access(p.c_str(), W_OK) == 0;
+}
+
+// Devices and FIFOs show in the file status on a POSIX system.
+bool names_a_device(const std::string&) {
+    return false;
 }
 
 // The longest name one entry of directory takes, in bytes.
@@ -291,7 +309,7 @@ void TdtFile::open(const std::string& path) {
         fail("Can't open " + path);
     target_ = *target;
     const bool exists = fs::exists(status);
-    if (exists && !fs::is_regular_file(status)) {
+    if ((exists && !fs::is_regular_file(status)) || names_a_device(path)) {
         // A device or FIFO takes the bytes as they come; a name beside it is no use.
         // The original path, so that the system resolves links such as /dev/stdout.
         direct_fd_ = open_for_writing(fs::path(path), false);
