@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +76,30 @@ TEST(TdtFile, CommitPutsTheBytesInPlace) {
     file.commit({});
     EXPECT_EQ(read_text(out), "NEW");
     EXPECT_EQ(test::sorted_file_names(dir.path()), std::vector<std::string>{"out.tdt"});
+}
+
+TEST(TdtFile, HeldBytesFollowTheStreamedOnes) {
+    ScratchDir dir;
+    const fs::path out = dir / "out.tdt";
+    TdtFile file;
+    file.open(out.string());
+    put(file, "NE");
+    const std::uint8_t held[] = {'W'};
+    file.commit(held);
+    EXPECT_EQ(read_text(out), "NEW");
+}
+
+TEST(TdtFile, DeviceTakesTheHeldBytesDirectly) {
+    TdtFile file;
+    file.open("/dev/null");
+    EXPECT_EQ(file.stream(), nullptr); // nothing beside a device: the bytes wait for commit
+    const std::uint8_t held[] = {'N', 'E', 'W'};
+    file.commit(held);
+    if (!fs::exists("/dev/full"))
+        return;
+    TdtFile full; // a device that takes no bytes
+    full.open("/dev/full");
+    EXPECT_EQ(fatal_line([&] { full.commit(held); }), "==    Error: Can't write /dev/full");
 }
 
 TEST(TdtFile, CommitReplacesTheOldFileAndKeepsItsPermissions) {
