@@ -71,22 +71,12 @@ TEST(TdtFile, CommitPutsTheBytesInPlace) {
     const fs::path out = dir / "out.tdt";
     TdtFile file;
     file.open(out.string());
-    put(file, "NEW");
-    EXPECT_FALSE(fs::exists(out)); // nothing at the path before the run completes
-    file.commit({});
-    EXPECT_EQ(read_text(out), "NEW");
-    EXPECT_EQ(test::sorted_file_names(dir.path()), std::vector<std::string>{"out.tdt"});
-}
-
-TEST(TdtFile, HeldBytesFollowTheStreamedOnes) {
-    ScratchDir dir;
-    const fs::path out = dir / "out.tdt";
-    TdtFile file;
-    file.open(out.string());
     put(file, "NE");
-    const std::uint8_t held[] = {'W'};
+    EXPECT_FALSE(fs::exists(out));     // nothing at the path before the run completes
+    const std::uint8_t held[] = {'W'}; // bytes not yet streamed follow the streamed ones
     file.commit(held);
     EXPECT_EQ(read_text(out), "NEW");
+    EXPECT_EQ(test::sorted_file_names(dir.path()), std::vector<std::string>{"out.tdt"});
 }
 
 TEST(TdtFile, DeviceTakesTheHeldBytesDirectly) {
