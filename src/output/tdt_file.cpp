@@ -348,7 +348,8 @@ void TdtFile::commit(std::span<const std::uint8_t> held) {
     if (delivery != Delivery::rename)
         return;
     std::FILE* stream = std::exchange(stream_, nullptr);
-    const bool written = std::fwrite(held.data(), 1, held.size(), stream) == held.size();
+    const bool written =
+        held.empty() || std::fwrite(held.data(), 1, held.size(), stream) == held.size();
     if (std::fclose(stream) != 0 || !written) {
         discard();
         fail("Can't write " + path_);
