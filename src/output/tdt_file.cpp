@@ -341,12 +341,14 @@ void TdtFile::commit(std::span<const std::uint8_t> held) {
             fail("Can't write " + path_);
         return;
     }
-    if (delivery == Delivery::in_place) {
+    if (delivery == Delivery::in_place)
         deliver_in_place(held);
-        return;
-    }
-    if (delivery != Delivery::rename)
-        return;
+    if (delivery == Delivery::rename)
+        deliver_by_rename(held);
+}
+
+// Completes the temporary file with held and renames it onto the target.
+void TdtFile::deliver_by_rename(std::span<const std::uint8_t> held) {
     std::FILE* stream = std::exchange(stream_, nullptr);
     const bool written =
         held.empty() || std::fwrite(held.data(), 1, held.size(), stream) == held.size();

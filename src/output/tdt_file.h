@@ -45,6 +45,7 @@ class TdtFile {
   private:
     enum class Delivery { none, rename, in_place, direct };
 
+    void deliver_by_rename(std::span<const std::uint8_t> held);
     void deliver_in_place(std::span<const std::uint8_t> bytes);
 
     std::string path_;
