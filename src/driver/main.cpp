@@ -5,6 +5,7 @@
 
 #include "driver/run.h"
 #include "output/console.h"
+#include "output/tdt_file.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     // choice and drops the rest.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    zov::remove_temporary_tdt_file_on_signals();
     const std::vector<std::string> arguments(argv, argv + argc);
     zov::Console console(stdout);
     return zov::run_program(arguments, console, stderr);

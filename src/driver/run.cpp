@@ -123,7 +123,7 @@ void run(RunState& state, TdtFile& tdt_file, const std::vector<std::string>& arg
     write_64k_lumps_section(state);
     write_colormaps_section(state);
     state.tdt.flush();
-    tdt_file.commit();
+    tdt_file.commit(state.tdt.buffered());
 }
 
 void print_help(Console& console, std::string_view name) {
