@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -214,22 +219,15 @@ TEST(DriverEndToEnd, FailedTdtWriteIsCantWrite) {
     EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
 }
 
-TEST(DriverEndToEnd, OptionDiagnosticsGoToStandardError) {
-    TempDir dir;
-    write_plain_run(dir);
-    const std::string completed = frame("out.tdt") + no_textures("iwad.wad");
+const std::string usage = "usage: zov_pre [-p] [-i configuration-file]\n";
 
-    ProgramResult result = run_program_in(dir.path(), {"-x"});
-    EXPECT_EQ(result.out, completed);
-    EXPECT_EQ(result.err, "zov_pre: illegal option -- x\n");
-    EXPECT_EQ(result.status, 0);
-
-    result = run_program_in(dir.path(), {"-i"}); // zov.ini is read
-    EXPECT_EQ(result.out, completed);
-    EXPECT_EQ(result.err, "zov_pre: option requires an argument -- i\n");
-    EXPECT_EQ(result.status, 0);
+std::string ignored(const std::string& argument) {
+    return "zov_pre: argument \"" + argument +
+           "\" is ignored; a configuration file is named with -i\n";
 }
 
+// Every argument form runs the job as getopt scans it; what the scanner did not use is
+// said on standard error, and the usage line ends whatever was said.
 TEST(DriverEndToEnd, ArgumentFormsForListingAndAlternateConfiguration) {
     TempDir dir;
     write_plain_run(dir);
@@ -238,26 +236,75 @@ TEST(DriverEndToEnd, ArgumentFormsForListingAndAlternateConfiguration) {
     const std::string alt_listing =
         frame("alt.tdt") + listing_header + no_textures("iwad.wad") + empty_sections;
     const std::string zov_quiet = frame("out.tdt") + no_textures("iwad.wad");
-    const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"-p", "-i", "alt.ini"}, alt_listing},
-        {{"-i", "alt.ini", "-p"}, alt_listing},
-        {{"-pi", "alt.ini"}, alt_listing},
-        {{"-ialt.ini", "-p"}, alt_listing},
-        {{"file", "-p"}, zov_quiet},
-        {{"--", "-p"}, zov_quiet},
-        {{"-i", "-p"}, frame("dash.tdt") + no_textures("iwad.wad")},
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;
+        std::string err;
     };
-    for (const auto& [arguments, out] : cases) {
+    const Case cases[] = {
+        {{"-p", "-i", "alt.ini"}, alt_listing, ""},
+        {{"-i", "alt.ini", "-p"}, alt_listing, ""},
+        {{"-pi", "alt.ini"}, alt_listing, ""},
+        {{"-ialt.ini", "-p"}, alt_listing, ""},
+        {{"-i", "-p"}, frame("dash.tdt") + no_textures("iwad.wad"), ""},
+        {{"file", "-p"}, zov_quiet, ignored("file") + ignored("-p") + usage},
+        {{"--", "-p"}, zov_quiet, ignored("-p") + usage},
+        {{"-x", "file"}, zov_quiet, "zov_pre: illegal option -- x\n" + ignored("file") + usage},
+        {{"-i"}, zov_quiet, "zov_pre: option requires an argument -- i\n" + usage},
+        {{"-ialt.ini", "-", "x y"},
+         frame("alt.tdt") + no_textures("iwad.wad"),
+         ignored("-") + ignored("x y") + usage},
+    };
+    for (const Case& c : cases) {
         std::string shown;
-        for (const std::string& argument : arguments)
+        for (const std::string& argument : c.arguments)
             shown += " '" + argument + "'";
-        const ProgramResult result = run_program_in(dir.path(), arguments);
-        EXPECT_EQ(result.out, out) << shown;
-        EXPECT_EQ(result.err, "") << shown;
+        const ProgramResult result = run_program_in(dir.path(), c.arguments);
+        EXPECT_EQ(result.out, c.out) << shown;
+        EXPECT_EQ(result.err, c.err) << shown;
         EXPECT_EQ(result.status, 0) << shown;
     }
     EXPECT_EQ(sorted_file_names(dir.path()),
               (Names{"-p", "alt.ini", "alt.tdt", "dash.tdt", "iwad.wad", "out.tdt", "zov.ini"}));
+}
+
+// --help and --version answer and end: no banner, no file read or written.
+TEST(DriverEndToEnd, HelpAndVersionReadAndWriteNothing) {
+    TempDir dir;
+    write_plain_run(dir);
+    write_text(dir / "zov.ini", "IWAD_FILE = missing.wad\nTDT_FILE = out.tdt\n");
+    const std::string version = "zov_pre 3.00 (package 3.0.0)\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--version"}, version},
+        {{"-p", "-i", "alt.ini", "--version"}, version},
+        {{"file", "--version", "--help"}, version},
+        {{"-x", "--version"}, version},
+        {{"--help"}, "help"},
+        {{"-p", "--help", "--version"}, "help"},
+    };
+    for (const auto& [arguments, wanted] : cases) {
+        const ProgramResult result = run_program_in(dir.path(), arguments);
+        if (wanted == "help") {
+            EXPECT_TRUE(result.out.starts_with(usage + "       zov_pre --help | --version\n"))
+                << result.out;
+            for (const char* part : {"-p ", "-i FILE", "IWAD_FILE", "PWAD_FILE", "TDT_FILE",
+                                     "[PAIN]", "[64x64]", "man zov_pre"})
+                EXPECT_NE(result.out.find(part), std::string::npos) << part;
+            EXPECT_LE(std::count(result.out.begin(), result.out.end(), '\n'), 24);
+        } else {
+            EXPECT_EQ(result.out, wanted) << arguments.back();
+        }
+        EXPECT_EQ(result.err, "") << arguments.back();
+        EXPECT_EQ(result.status, 0) << arguments.back();
+    }
+    EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "zov.ini"}));
+
+    // After -- they are arguments like any other: the run goes on.
+    const ProgramResult result = run_program_in(dir.path(), {"--", "--help"});
+    EXPECT_EQ(result.out,
+              banner + "==     IWAD: missing.wad\n==    Error: Can't open missing.wad\n");
+    EXPECT_EQ(result.err, ignored("--help") + usage);
+    EXPECT_EQ(result.status, 1);
 }
 
 TEST(DriverEndToEnd, LongConfigurationPathIsUsedWhole) {
@@ -387,22 +434,111 @@ TEST(DriverEndToEnd, WithoutListingTheFileIsTheSame) {
 namespace zov::test {
 namespace {
 
-// A reader that stops after the first byte of a long listing: the run still completes
-// and puts the TDT file in place.
-TEST(DriverEndToEnd, ListingReaderThatStopsEarlyDoesNotStopTheRun) {
-    TempDir dir;
+// A long listing: 20000 flats.
+void write_long_listing_run(const TempDir& dir) {
     WadBuilder wad;
     wad.add("TEXTURE1", make_texture1({})).add("F_START");
     for (int i = 0; i < 20000; ++i)
         wad.add("FLAT" + std::to_string(i), Bytes(16, 0));
     write_file(dir / "iwad.wad", wad.add("F_END").build());
     write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = out.tdt\n");
-    write_text(dir / "run.sh", "cd '" + dir.path().string() + "' && '" + program_path().string() +
-                                   "' -p | head -c 1 > /dev/null\nexit ${PIPESTATUS[0]}\n");
+}
+
+constexpr std::size_t long_listing_tdt_size = 4 + 4 + 8 * 20000 + 4 * 4u;
+
+// Runs command in dir through bash; returns its exit status.
+int run_shell_in(const TempDir& dir, const std::string& command) {
+    write_text(dir / "run.sh", "cd '" + dir.path().string() + "' && " + command + "\n");
     const int status = std::system(("bash '" + (dir / "run.sh").string() + "'").c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(read_file(dir / "out.tdt").size(), 4 + 4 + 8 * 20000 + 4 * 4u);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A reader that stops after the first byte of a long listing: the run still completes,
+// puts the TDT file in place and says nothing.
+TEST(DriverEndToEnd, ListingReaderThatStopsEarlyDoesNotStopTheRun) {
+    TempDir dir;
+    write_long_listing_run(dir);
+    EXPECT_EQ(run_shell_in(dir, "'" + program_path().string() +
+                                    "' -p 2> err.txt | head -c 1 > /dev/null\n"
+                                    "exit ${PIPESTATUS[0]}"),
+              0);
+    EXPECT_EQ(read_file(dir / "out.tdt").size(), long_listing_tdt_size);
+    EXPECT_EQ(read_text(dir / "err.txt"), "");
+}
+
+// Standard output on a full device: the TDT file is written all the same, and the run
+// ends with status 1 and the cause on standard error.
+TEST(DriverEndToEnd, StandardOutputThatCantBeWrittenIsSaid) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("/dev/full");
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const std::string cause = "zov_pre: can't write to standard output: No space left on device\n";
+    for (const std::string arguments : {"-p", ""}) {
+        TempDir dir;
+        write_long_listing_run(dir);
+        EXPECT_EQ(run_shell_in(dir, "'" + program_path().string() + "' " + arguments +
+                                        " > /dev/full 2> err.txt"),
+                  1)
+            << arguments;
+        EXPECT_EQ(read_file(dir / "out.tdt").size(), long_listing_tdt_size) << arguments;
+        EXPECT_EQ(read_text(dir / "err.txt"), cause) << arguments;
+    }
+}
+
+// Reads from fd what arrives until text holds wanted or about 10 seconds pass.
+std::string read_until(int fd, std::string_view wanted) {
+    std::string text;
+    for (int wait = 0; wait < 100 && text.find(wanted) == std::string::npos; ++wait) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        char bytes[4096];
+        const ssize_t got = read(fd, bytes, sizeof bytes);
+        if (got <= 0)
+            break;
+        text.append(bytes, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+// On a terminal, a run that waits for its IWAD (here a FIFO that nobody writes yet)
+// has already shown which file it waits on.
+TEST(DriverEndToEnd, OnATerminalEachLineShowsAtOnce) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("a pseudo-terminal and a FIFO");
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "iwad.wad").c_str(), 0600), 0);
+    write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = out.tdt\n");
+    const int terminal_side = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal_side, 0);
+    ASSERT_EQ(grantpt(terminal_side), 0);
+    ASSERT_EQ(unlockpt(terminal_side), 0);
+    const int program_side = open(ptsname(terminal_side), O_RDWR | O_NOCTTY);
+    ASSERT_GE(program_side, 0);
+    const std::string program = program_path().string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(program_side, 1);
+        if (chdir(dir.path().c_str()) == 0)
+            execl(program.c_str(), "zov_pre", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(program_side);
+    const std::string shown = read_until(terminal_side, "IWAD: iwad.wad");
+
+    // Let the run go on: the FIFO gives an empty IWAD once its writer has come and gone.
+    for (int tries = 0; tries < 100; ++tries) {
+        const int writer = open((dir / "iwad.wad").c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            close(writer);
+            break;
+        }
+        usleep(100000);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(terminal_side);
+    EXPECT_NE(shown.find("==     IWAD: iwad.wad"), std::string::npos) << shown;
 }
 
 } // namespace

@@ -93,10 +93,20 @@ std::string frame(const std::string& iwad_path, const std::string& tdt_path) {
     return "== ZOV_PRE v3.00\n==\n==     IWAD: " + iwad_path + "\n==   Output: " + tdt_path + "\n";
 }
 
+// No configured name is a flat of the IWAD: each entry is said, listing or not.
+std::string entry_warnings() {
+    std::string out;
+    for (const std::string& name : painful)
+        out += "==  Warning: [PAIN] entry \"" + name + "\" is not a flat of the WADs\n";
+    for (const std::string& name : grid)
+        out += "==  Warning: [64x64] entry \"" + name + "\" is not a flat of the WADs\n";
+    return out;
+}
+
 std::string expected_listing() {
     std::string out = "\nNAME       WIDTH  HEIGHT  PATCH_COUNT  TRANSPARENT\n\n" +
                       slot(texture_name) + "\t  10\t  26\t   2\t   0\n0000110000\n" +
-                      "\nFLATS\n\n" + slot(flat_name) + "\n\nPAINFUL FLATS\n\n";
+                      entry_warnings() + "\nFLATS\n\n" + slot(flat_name) + "\n\nPAINFUL FLATS\n\n";
     for (const std::string& name : painful)
         out += slot(name) + "\n";
     out += "\nFLATS ON THE 64x64 GRID\n\n";
@@ -177,7 +187,7 @@ TEST(WindowsEndToEnd, AnExistingTdtFileIsReplaced) {
     write_text(dir / "out.tdt", std::string(100000, 'x')); // longer than the new file
     for (int run = 0; run < 2; ++run) { // the second run replaces what the first wrote
         const ProgramResult result = run_program_in(dir.path(), {});
-        EXPECT_EQ(result.out, frame("iwad.wad", "out.tdt")) << run;
+        EXPECT_EQ(result.out, frame("iwad.wad", "out.tdt") + entry_warnings()) << run;
         EXPECT_EQ(result.status, 0) << run;
         EXPECT_EQ(read_text(dir / "out.tdt"), expected_tdt()) << run;
         EXPECT_EQ(sorted_file_names(dir.path()), files) << run;

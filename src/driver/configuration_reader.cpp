@@ -1,8 +1,12 @@
 #include "driver/configuration_reader.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "zov/fatal_error.h"
 
@@ -10,10 +14,9 @@ namespace zov {
 
 namespace {
 
-// A line longer than this is read as pieces of this many characters, each a line of its own.
-constexpr std::size_t piece_length = 127;
 constexpr std::size_t flat_name_length = 8;
-constexpr char end_of_text = 0x1A;
+constexpr std::uintmax_t configuration_size_limit = std::uintmax_t{64} << 20;
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 enum class Section { none, painful, grid };
 
@@ -81,33 +84,83 @@ struct Reader {
     }
 };
 
-} // namespace
+// Splits the text into lines as it arrives, so that only the line being read is held,
+// and that only up to its first NUL; nothing after the first Ctrl-Z is text.
+class LineSplitter {
+  public:
+    explicit LineSplitter(Reader& reader) : reader_(reader) {}
 
-void parse_configuration(std::string_view text, std::string_view file, RunSettings& settings,
-                         Console& console) {
-    text = text.substr(0, text.find(end_of_text));
+    // Takes the next bytes of the text; each line they complete goes to the reader.
+    void feed(std::string_view bytes) {
+        if (ended_)
+            return;
+        const auto end_of_text = bytes.find('\x1A');
+        ended_ = end_of_text != std::string_view::npos;
+        bytes = bytes.substr(0, end_of_text);
+        while (!bytes.empty()) {
+            const auto newline = bytes.find('\n');
+            if (!cut_) {
+                const std::string_view piece = bytes.substr(0, newline);
+                const auto nul = piece.find('\0');
+                line_.append(piece.substr(0, nul));
+                cut_ = nul != std::string_view::npos;
+            }
+            if (newline == std::string_view::npos)
+                return;
+            end_line(true);
+            bytes.remove_prefix(newline + 1);
+        }
+    }
+
+    // The text after the last line feed is a line of its own.
+    void finish() {
+        if (!line_.empty() || cut_)
+            end_line(false);
+    }
+
+  private:
+    void end_line(bool by_line_feed) {
+        // A carriage return before the line feed belongs to the line end.
+        if (by_line_feed && !cut_ && line_.ends_with('\r'))
+            line_.pop_back();
+        ++reader_.line_number;
+        std::string_view line = line_;
+        // Windows editors begin a UTF-8 file with a byte order mark.
+        if (reader_.line_number == 1 && line.starts_with(byte_order_mark))
+            line.remove_prefix(byte_order_mark.size());
+        reader_.handle(line);
+        line_.clear();
+        cut_ = false;
+    }
+
+    Reader& reader_;
+    std::string line_;
+    bool cut_ = false;   // a NUL ended the line's text
+    bool ended_ = false; // a Ctrl-Z ended the text
+};
+
+void clear_configured(RunSettings& settings) {
     settings.painful_flats.clear();
     settings.grid_flats.clear();
     settings.iwad_path.clear();
     settings.pwad_path.clear();
     settings.tdt_path.clear();
+}
 
+[[noreturn]] void fail_too_large(const std::string& name) {
+    fail("The configuration file " + name +
+         " is larger than 64 MiB; a configuration file is a short text file");
+}
+
+} // namespace
+
+void parse_configuration(std::string_view text, std::string_view file, RunSettings& settings,
+                         Console& console) {
+    clear_configured(settings);
     Reader reader{file, settings, console};
-    while (!text.empty()) {
-        const auto newline = text.find('\n');
-        std::string_view line = text.substr(0, newline);
-        text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
-        // A carriage return before the line feed belongs to the line end.
-        if (newline != std::string_view::npos && line.ends_with('\r'))
-            line.remove_suffix(1);
-        ++reader.line_number;
-        do {
-            // A piece is text: a NUL byte ends it.
-            const std::string_view piece = line.substr(0, piece_length);
-            reader.handle(piece.substr(0, piece.find('\0')));
-            line = line.substr(std::min(piece_length, line.size()));
-        } while (!line.empty());
-    }
+    LineSplitter lines(reader);
+    lines.feed(text);
+    lines.finish();
 }
 
 void require_iwad_path(const RunSettings& settings) {
@@ -119,14 +172,27 @@ void read_configuration(RunState& state) {
     RunSettings& settings = state.settings;
     const std::string name =
         settings.alternate_configuration ? settings.configuration_path : std::string("zov.ini");
+    std::error_code error;
+    if (std::filesystem::is_regular_file(name, error) &&
+        std::filesystem::file_size(name, error) > configuration_size_limit && !error)
+        fail_too_large(name);
     std::FILE* file = open_or_exit(name);
-    std::string text;
-    std::array<char, 4096> chunk;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+    clear_configured(settings);
+    Reader reader{name, settings, state.console};
+    LineSplitter lines(reader);
+    // Read in chunks and counted, so that a device that never ends (/dev/zero) stops
+    // at the limit without filling memory.
+    std::vector<char> chunk(1 << 16);
+    std::uintmax_t total = 0;
     std::size_t got;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0)
-        text.append(chunk.data(), got);
-    std::fclose(file);
-    parse_configuration(text, name, settings, state.console);
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+        total += got;
+        if (total > configuration_size_limit)
+            fail_too_large(name);
+        lines.feed(std::string_view(chunk.data(), got));
+    }
+    lines.finish();
 }
 
 } // namespace zov

@@ -9,14 +9,16 @@
 namespace zov {
 
 // Reads the file named with -i, else zov.ini in the current directory, into the run
-// settings. A file that can't be opened ends the run with "Can't open <name>".
+// settings. A file that can't be opened ends the run with "Can't open <name>", one
+// larger than 64 MiB (a device that never ends included) with the size line.
 void read_configuration(RunState& state);
 
 // Ends the run with "No IWAD is specified.  Check your *.ini file" when the settings
 // name no IWAD.
 void require_iwad_path(const RunSettings& settings);
 
-// Reads the configuration text; file names it in warnings.
+// Reads the configuration text; file names it in warnings. Lines are read whole; a
+// UTF-8 byte order mark at the start is skipped.
 void parse_configuration(std::string_view text, std::string_view file, RunSettings& settings,
                          Console& console);
 

@@ -25,13 +25,32 @@ std::string program_name(std::string_view argument_zero) {
     return std::string(name);
 }
 
-void scan_options(const std::vector<std::string>& arguments, RunSettings& settings,
-                  std::string& diagnostics) {
-    const std::string name = arguments.empty() ? "zov_pre" : program_name(arguments[0]);
-    for (std::size_t a = 1; a < arguments.size(); ++a) {
+Request find_request(const std::vector<std::string>& arguments) {
+    for (std::size_t a = 1; a < arguments.size() && arguments[a] != "--"; ++a) {
+        if (arguments[a] == "--help")
+            return Request::help;
+        if (arguments[a] == "--version")
+            return Request::version;
+    }
+    return Request::run;
+}
+
+std::string usage_line(std::string_view name) {
+    return "usage: " + std::string(name) + " [-p] [-i configuration-file]";
+}
+
+namespace {
+
+// getopt's scan of "pi:". Returns the index of the first argument it leaves unscanned.
+std::size_t scan_option_arguments(const std::vector<std::string>& arguments, RunSettings& settings,
+                                  std::string& diagnostics, const std::string& name) {
+    std::size_t a = 1;
+    for (; a < arguments.size(); ++a) {
         const std::string& argument = arguments[a];
-        if (argument.size() < 2 || argument[0] != '-' || argument == "--")
-            return;
+        if (argument == "--")
+            return a + 1;
+        if (argument.size() < 2 || argument[0] != '-')
+            return a;
         for (std::size_t at = 1; at < argument.size(); ++at) {
             const char letter = argument[at];
             if (letter == 'p') {
@@ -44,7 +63,7 @@ void scan_options(const std::vector<std::string>& arguments, RunSettings& settin
                     settings.configuration_path = arguments[++a];
                 } else {
                     diagnostics += name + ": option requires an argument -- i\n";
-                    return;
+                    return arguments.size();
                 }
                 settings.alternate_configuration = true;
                 break;
@@ -53,6 +72,21 @@ void scan_options(const std::vector<std::string>& arguments, RunSettings& settin
             }
         }
     }
+    return a;
+}
+
+} // namespace
+
+void scan_options(const std::vector<std::string>& arguments, RunSettings& settings,
+                  std::string& diagnostics) {
+    const std::string name = arguments.empty() ? "zov_pre" : program_name(arguments[0]);
+    const std::size_t before = diagnostics.size();
+    for (std::size_t a = scan_option_arguments(arguments, settings, diagnostics, name);
+         a < arguments.size(); ++a)
+        diagnostics += name + ": argument \"" + arguments[a] +
+                       "\" is ignored; a configuration file is named with -i\n";
+    if (diagnostics.size() > before)
+        diagnostics += usage_line(name) + "\n";
 }
 
 } // namespace zov

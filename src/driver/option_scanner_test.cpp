@@ -17,7 +17,8 @@ struct OptionCase {
     bool listing;
     bool alternate;
     std::string configuration_path;
-    std::string diagnostics;
+    std::string diagnostics;            // getopt's own lines
+    std::vector<std::string> ignored{}; // the arguments left unscanned, in order
 };
 
 const std::string illegal_x = "zov_pre: illegal option -- x\n";
@@ -36,12 +37,19 @@ const OptionCase option_cases[] = {
     {"i takes -- as its path", {"-i", "--", "-p"}, true, true, "--", ""},
     {"i takes an empty path", {"-i", "", "-p"}, true, true, "", ""},
     {"i twice: the later counts", {"-i", "a.ini", "-i", "b.ini"}, false, true, "b.ini", ""},
-    {"-- ends the options", {"--", "-p"}, false, false, "", ""},
-    {"- alone ends the options", {"-", "-p"}, false, false, "", ""},
-    {"options after -- are not checked", {"-p", "--", "-x"}, true, false, "", ""},
-    {"a non-option stops scanning", {"file", "-p"}, false, false, "", ""},
-    {"an empty argument stops scanning", {"", "-p"}, false, false, "", ""},
-    {"stops after the path of -i", {"-i", "a.ini", "stray", "-p"}, false, true, "a.ini", ""},
+    {"-- ends the options", {"--", "-p"}, false, false, "", "", {"-p"}},
+    {"- alone ends the options", {"-", "-p"}, false, false, "", "", {"-", "-p"}},
+    {"options after -- are not checked", {"-p", "--", "-x"}, true, false, "", "", {"-x"}},
+    {"a non-option stops scanning", {"file", "-p"}, false, false, "", "", {"file", "-p"}},
+    {"an empty argument stops scanning", {"", "-p"}, false, false, "", "", {"", "-p"}},
+    {"stops after the path of -i",
+     {"-i", "a.ini", "stray", "-p"},
+     false,
+     true,
+     "a.ini",
+     "",
+     {"stray", "-p"}},
+    {"scanner lines come before the ignored ones", {"-x", "f"}, false, false, "", illegal_x, {"f"}},
     {"illegal letter", {"-x"}, false, false, "", illegal_x},
     {"illegal letter in a group goes on", {"-xp"}, true, false, "", illegal_x},
     {"illegal letter before i in a group", {"-xi", "a.ini"}, false, true, "a.ini", illegal_x},
@@ -80,7 +88,13 @@ TEST_P(OptionScanner, SetsFlagsPathAndDiagnostics) {
     EXPECT_EQ(settings.listing, c.listing);
     EXPECT_EQ(settings.alternate_configuration, c.alternate);
     EXPECT_EQ(settings.configuration_path, c.configuration_path);
-    EXPECT_EQ(diagnostics, c.diagnostics);
+    std::string expected = c.diagnostics;
+    for (const std::string& argument : c.ignored)
+        expected += "zov_pre: argument \"" + argument +
+                    "\" is ignored; a configuration file is named with -i\n";
+    if (!expected.empty())
+        expected += "usage: zov_pre [-p] [-i configuration-file]\n";
+    EXPECT_EQ(diagnostics, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OptionScanner, testing::ValuesIn(option_cases),
@@ -104,7 +118,8 @@ TEST(OptionScannerName, DiagnosticsUseTheNameLessItsDirectories) {
         std::string diagnostics;
         scan_options({argument_zero, "-x", "-i"}, settings, diagnostics);
         EXPECT_EQ(diagnostics, shown + ": illegal option -- x\n" + shown +
-                                   ": option requires an argument -- i\n")
+                                   ": option requires an argument -- i\nusage: " + shown +
+                                   " [-p] [-i configuration-file]\n")
             << argument_zero;
     }
 }
@@ -117,7 +132,22 @@ TEST(OptionScannerName, MissingPathLeavesEarlierSettingsAlone) {
     scan_options({"zov_pre", "-i"}, settings, diagnostics);
     EXPECT_TRUE(settings.alternate_configuration);
     EXPECT_EQ(settings.configuration_path, "kept.ini");
-    EXPECT_EQ(diagnostics, missing_i);
+    EXPECT_EQ(diagnostics, missing_i + "usage: zov_pre [-p] [-i configuration-file]\n");
+}
+
+TEST(OptionScannerRequest, HelpOrVersionBeforeAnyDoubleDash) {
+    const std::pair<std::vector<std::string>, Request> cases[] = {
+        {{"zov_pre"}, Request::run},
+        {{"zov_pre", "--help"}, Request::help},
+        {{"zov_pre", "-p", "--version"}, Request::version},
+        {{"zov_pre", "file", "--help", "--version"}, Request::help},
+        {{"zov_pre", "--version", "--help"}, Request::version},
+        {{"zov_pre", "-i", "--help"}, Request::help},
+        {{"zov_pre", "--", "--help"}, Request::run},
+        {{"zov_pre", "--helpx", "-help", "--HELP"}, Request::run},
+    };
+    for (const auto& [arguments, request] : cases)
+        EXPECT_EQ(find_request(arguments), request) << arguments.back();
 }
 
 } // namespace

@@ -1,8 +1,13 @@
 #include "driver/run.h"
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "driver/configuration_reader.h"
@@ -11,7 +16,9 @@
 #include "output/tdt_file.h"
 #include "output/tdt_writers.h"
 #include "zov/fatal_error.h"
+#include "zov/lump_name.h"
 #include "zov/run_state.h"
+#include "zov/version.h"
 
 namespace zov {
 
@@ -60,6 +67,25 @@ void check_output_is_not_an_input(const RunSettings& settings) {
     }
 }
 
+// Each [PAIN] and [64x64] entry that names no flat of the flats section is said: the
+// game would find no flat by it. The entry is written all the same.
+void warn_of_unknown_flat_entries(RunState& state) {
+    std::unordered_set<std::uint64_t> flats;
+    for (const auto* list : {&state.lists.iwad_flats, &state.lists.pwad_flats}) {
+        for (const LumpName& name : listed_flats(*list))
+            flats.insert(lump_name_key(name));
+    }
+    const std::pair<const std::vector<LumpName>*, const char*> sections[] = {
+        {&state.settings.painful_flats, "[PAIN]"}, {&state.settings.grid_flats, "[64x64]"}};
+    for (const auto& [entries, section] : sections) {
+        for (const LumpName& entry : *entries) {
+            if (!flats.contains(lump_name_key(entry)))
+                state.console.warning(std::string(section) + " entry \"" +
+                                      printable_lump_name(entry) + "\" is not a flat of the WADs");
+        }
+    }
+}
+
 void run(RunState& state, TdtFile& tdt_file, const std::vector<std::string>& arguments,
          std::FILE* diagnostics) {
     Console& console = state.console;
@@ -90,35 +116,82 @@ void run(RunState& state, TdtFile& tdt_file, const std::vector<std::string>& arg
     process_wad(state, WadKind::iwad, iwad);
     if (pwad)
         process_wad(state, WadKind::pwad, *pwad);
+    warn_of_unknown_flat_entries(state);
     write_flats_section(state);
     write_painful_and_grid_sections(state);
     write_64k_lumps_section(state);
     write_colormaps_section(state);
     state.tdt.flush();
-    tdt_file.commit();
+    tdt_file.commit(state.tdt.buffered());
 }
 
-} // namespace
+void print_help(Console& console, std::string_view name) {
+    console.line(usage_line(name));
+    console.line("       " + std::string(name) + " --help | --version");
+    console.line(
+        "Reads a configuration file, an IWAD and optionally a PWAD, and writes one TDT file:");
+    console.line("the wall textures, flats, colormaps and 64K lumps, and two flat lists.");
+    console.line("  -p           list everything written on standard output");
+    console.line("  -i FILE      read the configuration from FILE instead of zov.ini");
+    console.line("  --help       print this help");
+    console.line("  --version    print the version");
+    console.line("The configuration file, one item a line (\":\" at the start makes a comment):");
+    console.line("  IWAD_FILE = PATH   the IWAD (required)");
+    console.line("  PWAD_FILE = PATH   the PWAD (optional)");
+    console.line("  TDT_FILE = PATH    the TDT file to write (required)");
+    console.line("  [PAIN]             starts the list of painful flats, one name a line");
+    console.line("  [64x64]            starts the list of flats on the 64x64 grid");
+    console.line("Relative paths are taken from the current directory.");
+    console.line("The manual: man zov_pre (zov_pre.txt on Windows); the README beside it.");
+}
 
-int run_program(const std::vector<std::string>& arguments, Console& console,
-                std::FILE* diagnostics) {
-    RunState state(console);
+// Runs the whole job; returns the exit status before standard output is checked.
+int run_catching_fatal_errors(RunState& state, const std::vector<std::string>& arguments,
+                              std::FILE* diagnostics) {
+    Console& console = state.console;
     TdtFile tdt_file;
     try {
         run(state, tdt_file, arguments, diagnostics);
     } catch (const FatalError& error) {
         tdt_file.discard();
         console.line(error.what());
-        console.flush();
         return 1;
     } catch (const std::bad_alloc&) {
         tdt_file.discard();
         console.line("==    Error: Out of memory");
-        console.flush();
         return 1;
     }
-    console.flush();
     return 0;
+}
+
+} // namespace
+
+int run_program(const std::vector<std::string>& arguments, Console& console,
+                std::FILE* diagnostics) {
+    const std::string name = arguments.empty() ? "zov_pre" : program_name(arguments[0]);
+    int status = 0;
+    switch (find_request(arguments)) {
+    case Request::help:
+        print_help(console, name);
+        break;
+    case Request::version:
+        console.line(std::string("zov_pre ") + program_version + " (package " + package_version +
+                     ")");
+        break;
+    case Request::run: {
+        RunState state(console);
+        status = run_catching_fatal_errors(state, arguments, diagnostics);
+        break;
+    }
+    }
+    console.flush();
+    if (console.write_error() != 0) {
+        std::fprintf(diagnostics, "%s: can't write to standard output: %s\n", name.c_str(),
+                     std::strerror(console.write_error()));
+        std::fflush(diagnostics);
+        return 1;
+    }
+    return status;
 }
 
 } // namespace zov

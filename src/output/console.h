@@ -1,5 +1,7 @@
 // Everything the program prints on standard output goes through one buffered console,
-// byte for byte: lump names are written as their 8 raw bytes, NULs included.
+// byte for byte: lump names are written as their 8 raw bytes, NULs included. On a
+// terminal each line shows as soon as it is complete; to a file or pipe it is written
+// in large blocks.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +16,7 @@ namespace zov {
 class Console {
   public:
     // out: where the text goes; nullptr keeps it all in captured() (tests).
-    explicit Console(std::FILE* out = nullptr) : out_(out) {}
+    explicit Console(std::FILE* out = nullptr);
     ~Console() { flush(); }
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -30,12 +32,21 @@ class Console {
     // "==  Warning: <message>"
     void warning(std::string_view message);
 
+    // Writes out what is buffered. After a failed write the console drops all further
+    // text: the run goes on to put the TDT file in place.
     void flush();
     const std::string& captured() const { return buffer_; }
+
+    // The errno of the first failed write, 0 when none failed. A reader that closed
+    // the pipe (EPIPE) stopped listening on purpose and counts as no failure.
+    int write_error() const { return write_error_; }
 
   private:
     std::FILE* out_;
     std::string buffer_;
+    bool flush_each_line_ = false;
+    bool failed_ = false;
+    int write_error_ = 0;
 };
 
 } // namespace zov

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,11 +71,25 @@ TEST(TdtFile, CommitPutsTheBytesInPlace) {
     const fs::path out = dir / "out.tdt";
     TdtFile file;
     file.open(out.string());
-    put(file, "NEW");
-    EXPECT_FALSE(fs::exists(out)); // nothing at the path before the run completes
-    file.commit();
+    put(file, "NE");
+    EXPECT_FALSE(fs::exists(out));     // nothing at the path before the run completes
+    const std::uint8_t held[] = {'W'}; // bytes not yet streamed follow the streamed ones
+    file.commit(held);
     EXPECT_EQ(read_text(out), "NEW");
     EXPECT_EQ(test::sorted_file_names(dir.path()), std::vector<std::string>{"out.tdt"});
+}
+
+TEST(TdtFile, DeviceTakesTheHeldBytesDirectly) {
+    TdtFile file;
+    file.open("/dev/null");
+    EXPECT_EQ(file.stream(), nullptr); // nothing beside a device: the bytes wait for commit
+    const std::uint8_t held[] = {'N', 'E', 'W'};
+    file.commit(held);
+    if (!fs::exists("/dev/full"))
+        return;
+    TdtFile full; // a device that takes no bytes
+    full.open("/dev/full");
+    EXPECT_EQ(fatal_line([&] { full.commit(held); }), "==    Error: Can't write /dev/full");
 }
 
 TEST(TdtFile, CommitReplacesTheOldFileAndKeepsItsPermissions) {
@@ -86,7 +101,7 @@ TEST(TdtFile, CommitReplacesTheOldFileAndKeepsItsPermissions) {
     file.open(out.string());
     put(file, "NEW");
     EXPECT_EQ(read_text(out), "OLD CONTENTS");
-    file.commit();
+    file.commit({});
     EXPECT_EQ(read_text(out), "NEW");
     EXPECT_EQ(fs::status(out).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -142,7 +157,7 @@ TEST(TdtFile, FailedCommitIsCantWriteAndLeavesNoTemporary) {
     // Something that a file can't replace takes the path while the run goes on.
     fs::create_directory(out);
     write_text(out / "keep", "x");
-    EXPECT_EQ(fatal_line([&] { file.commit(); }), "==    Error: Can't write " + out.string());
+    EXPECT_EQ(fatal_line([&] { file.commit({}); }), "==    Error: Can't write " + out.string());
     EXPECT_EQ(test::sorted_file_names(dir.path()), std::vector<std::string>{"out.tdt"});
     EXPECT_EQ(read_text(out / "keep"), "x");
 }
@@ -157,7 +172,7 @@ TEST(TdtFile, SymlinkAtThePathStaysAndItsTargetIsWritten) {
     TdtFile file;
     file.open(link.string());
     put(file, "NEW");
-    file.commit();
+    file.commit({});
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
     EXPECT_EQ(fs::read_symlink(link), "real/target.tdt");
     EXPECT_EQ(read_text(target), "NEW");
@@ -172,7 +187,7 @@ TEST(TdtFile, SymlinkToAFileNotYetThereCreatesIt) {
     TdtFile file;
     file.open(link.string());
     put(file, "NEW");
-    file.commit();
+    file.commit({});
     // As opening the path for writing would: the link stays and its target is created.
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
     EXPECT_EQ(read_text(dir / "made.tdt"), "NEW");

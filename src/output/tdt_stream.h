@@ -14,7 +14,7 @@ namespace zov {
 class TdtStream {
   public:
     // Sends the bytes to file from now on; path names it in messages. Without a
-    // file every byte stays in buffered() (tests).
+    // file every byte stays in buffered(), to be written out at once at the end.
     void attach(std::FILE* file, std::string path);
 
     void put_i16(std::int16_t value);

@@ -38,14 +38,13 @@ void write_name_section(RunState& state, std::span<const LumpName> names, std::s
     print_name_section(state, heading, empty_line, names);
 }
 
-// A flat list ends at its first name whose first byte is 0.
+} // namespace
+
 std::span<const LumpName> listed_flats(const std::vector<LumpName>& flats) {
     const auto end =
         std::find_if(flats.begin(), flats.end(), [](const LumpName& n) { return n[0] == 0; });
     return std::span<const LumpName>(flats.data(), static_cast<std::size_t>(end - flats.begin()));
 }
-
-} // namespace
 
 void print_listing_header(RunState& state) {
     if (state.settings.listing)

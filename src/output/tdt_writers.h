@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "zov/run_state.h"
@@ -21,6 +22,10 @@ void write_texture_count(RunState& state, std::int32_t count);
 bool write_texture_record(RunState& state, const LumpName& name, std::int16_t width,
                           std::int16_t height, std::int16_t patch_count, std::int16_t transparent,
                           std::vector<std::uint8_t> column_map);
+
+// The names of a flat list that the flats section holds: those before its first name
+// whose first byte is 0.
+std::span<const LumpName> listed_flats(const std::vector<LumpName>& flats);
 
 // The IWAD flats, then the PWAD flats, each list up to its first name whose first
 // byte is 0.

@@ -1,0 +1,452 @@
+// Where the TDT file ends up: renamed into place, written directly into a device or
+// FIFO, written in place where rename can't deliver it, and what a signal leaves.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <poll.h>
+#include <string>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <grp.h>
+#include <sched.h>
+
+#include "console_text.h"
+#include "program_runner.h"
+#include "wad_builder.h"
+
+namespace zov::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+// An IWAD of textures textures, each two overlapping patches: a few make a small TDT
+// file; thousands make a run long enough to be caught mid-way.
+Bytes iwad_with_textures(int textures) {
+    std::vector<TextureDefinition> definitions;
+    for (int i = 0; i < textures; ++i)
+        definitions.push_back({"T" + std::to_string(i), 256, 128, {{0, 0, 0}, {32, 0, 1}}});
+    return WadBuilder()
+        .add("PNAMES", make_pnames({"WALL", "GRATE"}))
+        .add("TEXTURE1", make_texture1(definitions))
+        .add("P_START")
+        .add("WALL", make_solid_picture(64, 128))
+        .add("GRATE", make_picture(64, 128, std::vector<Column>(64, Column{{0, 64}})))
+        .add("P_END")
+        .add("F_START")
+        .add("FLOOR", Bytes(4096))
+        .add("F_END")
+        .build("IWAD");
+}
+
+// Writes the IWAD and a zov.ini naming it and tdt_path into directory.
+void write_run(const fs::path& directory, const Bytes& iwad, const std::string& tdt_path) {
+    write_file(directory / "iwad.wad", iwad);
+    write_text(directory / "zov.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = " + tdt_path + "\n");
+}
+
+std::string frame(const std::string& tdt) {
+    return banner + "==     IWAD: iwad.wad\n==   Output: " + tdt + "\n";
+}
+
+std::string cant_open(const std::string& tdt) {
+    return frame(tdt) + "==    Error: Can't open " + tdt + "\n";
+}
+
+// The TDT file of a plain run on iwad.
+std::string plain_tdt(const Bytes& iwad) {
+    TempDir dir;
+    write_run(dir.path(), iwad, "out.tdt");
+    const ProgramResult result = run_program_in(dir.path(), {});
+    EXPECT_EQ(result.status, 0) << result.out;
+    return read_text(dir / "out.tdt");
+}
+
+// A program started in the background: standard output into a pipe, read at the end.
+class Started {
+  public:
+    // in_child runs in the child before the program starts; a nonzero return is the
+    // child's exit status, and the program is not started.
+    Started(
+        const fs::path& directory, std::function<int()> in_child = [] { return 0; },
+        const fs::path& program = program_path()) {
+        int out_pipe[2];
+        if (pipe(out_pipe) != 0)
+            throw std::runtime_error("pipe failed");
+        const std::string binary = program.string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out_pipe[1], 1);
+            dup2(out_pipe[1], 2);
+            close(out_pipe[0]);
+            close(out_pipe[1]);
+            if (chdir(directory.c_str()) != 0)
+                _exit(127);
+            if (const int status = in_child(); status != 0)
+                _exit(status);
+            execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out_pipe[1]);
+        out_fd_ = out_pipe[0];
+    }
+    ~Started() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            wait();
+        }
+    }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+
+    void signal(int number) const { kill(pid_, number); }
+
+    // Waits for the end; returns the raw wait status.
+    int wait() {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(out_fd_, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+            out_.append(buffer, static_cast<std::size_t>(got > 0 ? got : 0));
+        close(out_fd_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+    const std::string& out() const { return out_; }
+
+  private:
+    pid_t pid_ = -1;
+    int out_fd_ = -1;
+    std::string out_;
+};
+
+// Watches a directory for the temporary TDT file to be created in it.
+class TemporaryWatch {
+  public:
+    explicit TemporaryWatch(const fs::path& directory) : fd_(inotify_init1(IN_CLOEXEC)) {
+        if (fd_ < 0 || inotify_add_watch(fd_, directory.c_str(), IN_CREATE) < 0)
+            throw std::runtime_error("inotify failed");
+    }
+    ~TemporaryWatch() { close(fd_); }
+    TemporaryWatch(const TemporaryWatch&) = delete;
+    TemporaryWatch& operator=(const TemporaryWatch&) = delete;
+
+    // Waits, at most ten seconds, for a file whose name starts with prefix.
+    bool wait_for(const std::string& prefix) const {
+        alignas(inotify_event) char buffer[4096];
+        pollfd ready{fd_, POLLIN, 0};
+        while (poll(&ready, 1, 10000) > 0) {
+            const ssize_t got = read(fd_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && std::string(event->name).rfind(prefix, 0) == 0)
+                    return true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return false;
+    }
+
+  private:
+    int fd_;
+};
+
+bool holds_a_temporary(const fs::path& directory) {
+    for (const std::string& name : sorted_file_names(directory))
+        if (name.rfind(".out.tdt.", 0) == 0)
+            return true;
+    return false;
+}
+
+// Enough textures that the TDT file takes a while to make.
+const Bytes& long_run_iwad() {
+    static const Bytes iwad = iwad_with_textures(20000);
+    return iwad;
+}
+
+TEST(TdtPlacement, SignalDuringTheRunRemovesTheTemporaryAndLeavesTheEarlierFile) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("signals");
+    struct Case {
+        int signal;
+        bool earlier_file;
+    };
+    const Case cases[] = {{SIGINT, true}, {SIGTERM, true}, {SIGHUP, true}, {SIGINT, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.earlier_file ? ", earlier file" : ""));
+        // The program is stopped as soon as its temporary file appears; a run that
+        // completes before that is tried again.
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            TempDir dir;
+            write_run(dir.path(), long_run_iwad(), "out.tdt");
+            Names files{"iwad.wad", "zov.ini"};
+            if (c.earlier_file) {
+                write_text(dir / "out.tdt", "EARLIER");
+                files = {"iwad.wad", "out.tdt", "zov.ini"};
+            }
+            const TemporaryWatch watch(dir.path());
+            Started program(dir.path());
+            ASSERT_TRUE(watch.wait_for(".out.tdt."));
+            program.signal(SIGSTOP);
+            caught = holds_a_temporary(dir.path());
+            if (caught)
+                program.signal(c.signal);
+            program.signal(SIGCONT);
+            const int status = program.wait();
+            if (!caught)
+                continue;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+            EXPECT_EQ(sorted_file_names(dir.path()), files);
+            if (c.earlier_file) {
+                EXPECT_EQ(read_text(dir / "out.tdt"), "EARLIER");
+            }
+        }
+        EXPECT_TRUE(caught);
+    }
+}
+
+TEST(TdtPlacement, SignalAtAnyMomentLeavesEitherFileWhole) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("signals");
+    const std::string complete = plain_tdt(long_run_iwad());
+    const int delays_us[] = {0, 500, 1000, 2000, 4000, 7000, 10000, 15000, 20000, 30000};
+    for (const int signal_number : {SIGINT, SIGTERM}) {
+        for (const int delay : delays_us) {
+            SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(delay) +
+                         " us");
+            TempDir dir;
+            write_run(dir.path(), long_run_iwad(), "out.tdt");
+            write_text(dir / "out.tdt", "EARLIER");
+            Started program(dir.path());
+            std::this_thread::sleep_for(std::chrono::microseconds(delay));
+            program.signal(signal_number);
+            const int status = program.wait();
+            EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
+            const std::string left = read_text(dir / "out.tdt");
+            if (WIFSIGNALED(status)) {
+                EXPECT_EQ(WTERMSIG(status), signal_number);
+                // At the very end the signal may come after the file is in place.
+                EXPECT_TRUE(left == "EARLIER" || left == complete) << left.size();
+            } else { // the run completed first
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+                EXPECT_EQ(left, complete);
+            }
+        }
+    }
+}
+
+TEST(TdtPlacement, DevicesAndFifosAreWrittenDirectly) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("devices and FIFOs");
+    const Bytes iwad = iwad_with_textures(3);
+    const std::string complete = plain_tdt(iwad);
+    TempDir dir;
+    write_file(dir / "iwad.wad", iwad);
+    for (const std::string path : {"/dev/null", "/dev/stdout"}) {
+        write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = " + path + "\n");
+        const ProgramResult result = run_program_in(dir.path(), {});
+        EXPECT_EQ(result.status, 0) << path;
+        EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "zov.ini"})) << path;
+        if (path == "/dev/stdout") { // the console's pipe
+            EXPECT_NE(result.out.find(complete), std::string::npos);
+        } else {
+            EXPECT_EQ(result.out, frame(path));
+        }
+    }
+    if (fs::exists("/dev/full")) { // a device that takes no bytes
+        write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = /dev/full\n");
+        const ProgramResult result = run_program_in(dir.path(), {});
+        EXPECT_EQ(result.out, frame("/dev/full") + "==    Error: Can't write /dev/full\n");
+        EXPECT_EQ(result.status, 1);
+    }
+
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = fifo\n");
+    std::string received;
+    std::thread reader([&] { received = read_text(dir / "fifo"); });
+    const ProgramResult result = run_program_in(dir.path(), {});
+    reader.join();
+    EXPECT_EQ(result.out, frame("fifo"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(received, complete);
+    EXPECT_EQ(sorted_file_names(dir.path()), (Names{"fifo", "iwad.wad", "zov.ini"}));
+}
+
+TEST(TdtPlacement, WindowsNullDeviceTakesTheFile) {
+    if (!program_is_windows())
+        GTEST_SKIP() << "the Windows program only (POSIX devices are tested above)";
+    TempDir dir;
+    write_file(dir / "iwad.wad", iwad_with_textures(3));
+    for (const std::string path : {"NUL", "nul"}) {
+        write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\r\nTDT_FILE = " + path + "\r\n");
+        const ProgramResult result = run_program_in(dir.path(), {});
+        EXPECT_EQ(result.out, frame(path));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "zov.ini"}));
+    }
+}
+
+// Runs the program in directory as a user who can't write it: as nobody when the tests
+// run as root. Returns the exit status, or -1 when the user can't be changed.
+// program: a copy of the program that the user can reach.
+int run_without_write_access(const fs::path& directory, const fs::path& program, std::string& out) {
+    const bool as_root = geteuid() == 0;
+    Started started(
+        directory,
+        [as_root] {
+            if (as_root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                return 126;
+            return 0;
+        },
+        program);
+    const int status = started.wait();
+    out = started.out();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 126)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+TEST(TdtPlacement, FileInADirectoryThatCantBeWrittenIsWrittenInPlace) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("permission bits");
+    const Bytes iwad = iwad_with_textures(3);
+    const std::string complete = plain_tdt(iwad);
+    TempDir top;
+    fs::permissions(top.path(), fs::perms::owner_all | fs::perms::group_exec |
+                                    fs::perms::others_exec | fs::perms::group_read |
+                                    fs::perms::others_read);
+    const fs::path program = top / "zov_pre";
+    fs::copy_file(program_path(), program);
+    const fs::path dir = top / "locked";
+    fs::create_directory(dir);
+    write_run(dir, iwad, "out.tdt");
+    write_text(dir / "out.tdt", "EARLIER");
+    fs::create_hard_link(dir / "out.tdt", dir / "other_link.tdt");
+    const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(dir / "out.tdt", read_only | fs::perms::owner_write | fs::perms::group_write |
+                                         fs::perms::others_write);
+    fs::permissions(dir, read_only | fs::perms::owner_exec | fs::perms::group_exec |
+                             fs::perms::others_exec);
+    const struct stat before = [&] {
+        struct stat info {};
+        stat((dir / "out.tdt").c_str(), &info);
+        return info;
+    }();
+    std::string out;
+    const int status = run_without_write_access(dir, program, out);
+    if (status == -1)
+        GTEST_SKIP() << "can't run as the user nobody";
+    EXPECT_EQ(out, frame("out.tdt"));
+    EXPECT_EQ(status, 0);
+    // The same file, with its owner and its other link, now holds the new bytes.
+    struct stat after {};
+    stat((dir / "out.tdt").c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(read_text(dir / "out.tdt"), complete);
+    EXPECT_EQ(read_text(dir / "other_link.tdt"), complete);
+    const Names files{"iwad.wad", "other_link.tdt", "out.tdt", "zov.ini"};
+    EXPECT_EQ(sorted_file_names(dir), files);
+
+    // Neither way can write a read-only file there, or a new one.
+    fs::permissions(top.path(), fs::perms::owner_write, fs::perm_options::add);
+    for (const std::string path : {"out.tdt", "new.tdt"}) {
+        fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
+        write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = " + path + "\n");
+        write_text(dir / "out.tdt", "EARLIER");
+        fs::permissions(dir / "out.tdt", read_only);
+        fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
+        EXPECT_EQ(run_without_write_access(dir, program, out), 1) << path;
+        EXPECT_EQ(out, cant_open(path));
+        EXPECT_EQ(read_text(dir / "out.tdt"), "EARLIER");
+        EXPECT_EQ(sorted_file_names(dir), files);
+    }
+    fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add); // to clean up
+}
+
+TEST(TdtPlacement, MountedFileIsWrittenInPlace) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("mount namespaces");
+    const Bytes iwad = iwad_with_textures(3);
+    const std::string complete = plain_tdt(iwad);
+    TempDir dir;
+    write_run(dir.path(), iwad, "out.tdt");
+    write_text(dir / "out.tdt", "UNDER THE MOUNT");
+    TempDir elsewhere;
+    const fs::path mounted = elsewhere / "mounted.tdt";
+    write_text(mounted, "EARLIER");
+    // The mount lives in a namespace of the program's own and ends with it.
+    const fs::path target = dir / "out.tdt";
+    Started program(dir.path(), [&] {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(mounted.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return 125;
+        return 0;
+    });
+    const int status = program.wait();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 125)
+        GTEST_SKIP() << "no bind mount can be made here (needs CAP_SYS_ADMIN)";
+    EXPECT_EQ(program.out(), frame("out.tdt"));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_text(mounted), complete);
+    EXPECT_EQ(read_text(dir / "out.tdt"), "UNDER THE MOUNT");
+    EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
+    EXPECT_EQ(sorted_file_names(elsewhere.path()), Names{"mounted.tdt"});
+}
+
+TEST(TdtPlacement, LinksThatLoopAreCantOpen) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("symbolic links");
+    TempDir dir;
+    write_file(dir / "iwad.wad", iwad_with_textures(3));
+    fs::create_symlink("loop_b", dir / "loop_a");
+    fs::create_symlink("loop_a", dir / "loop_b");
+    fs::create_symlink("self", dir / "self");
+    const Names files{"iwad.wad", "loop_a", "loop_b", "self", "zov.ini"};
+    for (const std::string path : {"loop_a", "self", "self/out.tdt"}) {
+        write_text(dir / "zov.ini", "IWAD_FILE = iwad.wad\nTDT_FILE = " + path + "\n");
+        const ProgramResult result = run_program_in(dir.path(), {});
+        EXPECT_EQ(result.out, cant_open(path));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(sorted_file_names(dir.path()), files);
+        EXPECT_EQ(fs::read_symlink(dir / "loop_a"), "loop_b");
+        EXPECT_EQ(fs::read_symlink(dir / "loop_b"), "loop_a");
+        EXPECT_EQ(fs::read_symlink(dir / "self"), "self");
+    }
+}
+
+TEST(TdtPlacement, LongestFileNamesWork) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("symbolic links");
+    const Bytes iwad = iwad_with_textures(3);
+    const std::string complete = plain_tdt(iwad);
+    // Through a link at out.tdt: 249 characters, and 255, the most a name can have.
+    for (const std::size_t length : {249, 255}) {
+        for (const bool earlier_file : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (earlier_file ? ", earlier file" : ""));
+            TempDir dir;
+            const std::string name(length, 'n');
+            write_run(dir.path(), iwad, "out.tdt");
+            fs::create_symlink(name, dir / "out.tdt");
+            if (earlier_file)
+                write_text(dir / name, "EARLIER");
+            const ProgramResult result = run_program_in(dir.path(), {});
+            EXPECT_EQ(result.out, frame("out.tdt"));
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(read_text(dir / name), complete);
+            EXPECT_EQ(sorted_file_names(dir.path()),
+                      (Names{"iwad.wad", name, "out.tdt", "zov.ini"}));
+        }
+    }
+}
+
+} // namespace
+} // namespace zov::test
