@@ -8,6 +8,7 @@
 #include "output/console.h"
 #include "output/tdt_stream.h"
 #include "wad/lump_index.h"
+#include "wad/lump_lists.h"
 #include "zov/directory_entry.h"
 #include "zov/lump_name.h"
 
@@ -28,15 +29,6 @@ struct RunSettings {
     std::string tdt_path;
     std::vector<LumpName> painful_flats; // [PAIN]
     std::vector<LumpName> grid_flats;    // [64x64]
-};
-
-// The names gathered from the WADs for the list sections.
-struct LumpLists {
-    // A flat list ends for the writer at its first name whose first byte is 0.
-    std::vector<LumpName> iwad_flats;
-    std::vector<LumpName> pwad_flats;
-    std::vector<LumpName> lumps_64k;
-    std::vector<LumpName> colormaps;
 };
 
 // What the IWAD pass leaves for the PWAD pass of the same run.
@@ -71,12 +63,8 @@ inline LumpNode* find_lump_node(RunState& state, WadKind kind, const LumpName& n
 }
 
 // A patch is looked up in the PWAD first, when one is in use, then in the IWAD.
-inline LumpNode* find_patch_node(RunState& state, const LumpName& name) {
-    if (state.settings.pwad_in_use) {
-        if (LumpNode* node = state.PWAD_ARRAY.find(name))
-            return node;
-    }
-    return state.IWAD_ARRAY.find(name);
+inline PatchIndexes patch_indexes(RunState& state) {
+    return {state.settings.pwad_in_use ? &state.PWAD_ARRAY : nullptr, &state.IWAD_ARRAY};
 }
 
 } // namespace zov

@@ -8,10 +8,11 @@
 #include <string_view>
 
 #include "zov/lump_name.h"
+#include "zov/warning_sink.h"
 
 namespace zov {
 
-class Console {
+class Console final : public WarningSink {
   public:
     // out: where the text goes; nullptr keeps it all in captured() (tests).
     explicit Console(std::FILE* out = nullptr) : out_(out) {}
@@ -28,7 +29,7 @@ class Console {
     // A signed decimal number right-aligned in at least width columns, as "%4d" does.
     void number(std::int64_t value, int width = 0);
     // "==  Warning: <message>"
-    void warning(std::string_view message);
+    void warning(std::string_view message) override;
 
     void flush();
     const std::string& captured() const { return buffer_; }

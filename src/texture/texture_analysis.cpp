@@ -229,8 +229,9 @@ bool mark_shared_columns(const std::vector<std::int32_t>& count_changes,
 
 } // namespace
 
-TextureAnalysis analyze_texture(RunState& state, std::int32_t width, std::int32_t height,
-                                std::int16_t patch_count, const ByteReader& placements,
+TextureAnalysis analyze_texture(const PatchIndexes& patches, std::int32_t width,
+                                std::int32_t height, std::int16_t patch_count,
+                                const ByteReader& placements,
                                 std::span<const LumpName> patch_names) {
     // The column map and the coverage are sized width and width × height, and a
     // negative size can't be had, whatever the placements.
@@ -255,7 +256,7 @@ TextureAnalysis analyze_texture(RunState& state, std::int32_t width, std::int32_
         const LumpName& name = patch_names[static_cast<std::size_t>(patch_index)];
         if (!lump_names_match(name, cached_name)) {
             copy_lump_name(cached_name, name);
-            cached_patch = find_patch_node(state, name);
+            cached_patch = patches.find(name);
         }
         if (cached_patch == nullptr)
             return dropped;

@@ -5,8 +5,9 @@
 #include <span>
 #include <vector>
 
+#include "wad/lump_index.h"
 #include "zov/byte_reader.h"
-#include "zov/run_state.h"
+#include "zov/lump_name.h"
 
 namespace zov {
 
@@ -22,10 +23,11 @@ struct TextureAnalysis {
 
 // Analyses a definition of width × height whose patch_count placements of 10 bytes
 // each (origin x, origin y, patch index, two unread fields) are in placements, which
-// must hold them all. Patches are found through patch_names and find_patch_node.
+// must hold them all. Patches are found through patch_names and patches.
 // A negative width, or a negative width × height, ends the run with "Can't malloc".
-TextureAnalysis analyze_texture(RunState& state, std::int32_t width, std::int32_t height,
-                                std::int16_t patch_count, const ByteReader& placements,
+TextureAnalysis analyze_texture(const PatchIndexes& patches, std::int32_t width,
+                                std::int32_t height, std::int16_t patch_count,
+                                const ByteReader& placements,
                                 std::span<const LumpName> patch_names);
 
 } // namespace zov

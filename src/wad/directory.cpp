@@ -37,7 +37,7 @@ std::int32_t Directory::find_lump(std::string_view name) const {
     return -1;
 }
 
-Directory load_directory(RunState& state, WadKind kind, WadFile& wad) {
+Directory load_directory(WadFile& wad, LumpIndex& index) {
     const ByteReader header = wad.read_at(0, header_size);
     if (!header.has(0, header_size))
         fail(wad.path() + " is not a WAD: the file is " + std::to_string(wad.size()) +
@@ -58,7 +58,6 @@ Directory load_directory(RunState& state, WadKind kind, WadFile& wad) {
         fail(wad.path() + " can't be read: its directory is cut short");
 
     Directory directory{parse_entries(bytes, count)};
-    LumpIndex& index = lump_index(state, kind);
     index.reset(directory.entries.size());
     for (std::int32_t i = 0; i < count; ++i)
         index.index_lump(i, directory.entries[static_cast<std::size_t>(i)]);

@@ -89,18 +89,19 @@ ByteReader WadFile::read_at(std::int64_t off, std::int64_t n) {
         buffer_.get(), static_cast<std::size_t>(std::min(wanted, window_size_))));
 }
 
-ByteReader WadFile::read_lump(const DirectoryEntry& entry, std::int32_t index, Console& console) {
+ByteReader WadFile::read_lump(const DirectoryEntry& entry, std::int32_t index,
+                              WarningSink& warnings) {
     const ByteReader lump = read_at(entry.offset, entry.size);
     const auto got = static_cast<std::int64_t>(lump.size());
     if (got < entry.size) {
         const std::string lump = "lump " + printable_lump_name(entry.name) + " (entry " +
                                  std::to_string(index) + ") of " + path_;
         if (got == 0)
-            console.warning(lump + " lies outside the file; it is read as empty");
+            warnings.warning(lump + " lies outside the file; it is read as empty");
         else
-            console.warning(lump + " runs past the end of the file; only its first " +
-                            std::to_string(got) + " of " + std::to_string(entry.size) +
-                            " bytes are read");
+            warnings.warning(lump + " runs past the end of the file; only its first " +
+                             std::to_string(got) + " of " + std::to_string(entry.size) +
+                             " bytes are read");
     }
     return lump;
 }

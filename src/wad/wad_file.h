@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "output/console.h"
 #include "zov/byte_reader.h"
 #include "zov/directory_entry.h"
+#include "zov/warning_sink.h"
 
 namespace zov {
 
@@ -29,7 +29,7 @@ class WadFile {
 
     // The bytes of directory entry index, as far as the file holds them; a lump that
     // reaches outside the file gets one warning line. Valid until the next read.
-    ByteReader read_lump(const DirectoryEntry& entry, std::int32_t index, Console& console);
+    ByteReader read_lump(const DirectoryEntry& entry, std::int32_t index, WarningSink& warnings);
 
     void close();
 

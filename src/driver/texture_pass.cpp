@@ -1,4 +1,4 @@
-#include "texture/texture_pass.h"
+#include "driver/texture_pass.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -75,7 +75,7 @@ TextureAnalysis analyze_once(RunState& state, std::int32_t offset, std::int16_t 
     if (const TextureAnalysis* known = cache.find(offset))
         return *known;
     TextureAnalysis analysis =
-        analyze_texture(state, width, height, patch_count, placements, patch_names);
+        analyze_texture(patch_indexes(state), width, height, patch_count, placements, patch_names);
     cache.keep(offset, analysis);
     return analysis;
 }
