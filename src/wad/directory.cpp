@@ -1,6 +1,5 @@
 #include "wad/directory.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "zov/fatal_error.h"
@@ -27,11 +26,15 @@ std::vector<DirectoryEntry> parse_entries(const ByteReader& bytes, std::int32_t 
 } // namespace
 
 std::int32_t Directory::find_lump(std::string_view name) const {
+    // A stored name equals name up to its first NUL when its first bytes are name's and a
+    // NUL (or the end of the 8 bytes) follows them; name itself holds no NUL.
+    const std::size_t length = name.size();
+    if (length > 8 || name.find('\0') != std::string_view::npos)
+        return -1;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const LumpName& stored = entries[i].name;
-        const auto length =
-            static_cast<std::size_t>(std::find(stored.begin(), stored.end(), 0) - stored.begin());
-        if (length == name.size() && std::memcmp(stored.data(), name.data(), length) == 0)
+        if (std::memcmp(stored.data(), name.data(), length) == 0 &&
+            (length == 8 || stored[length] == 0))
             return static_cast<std::int32_t>(i);
     }
     return -1;

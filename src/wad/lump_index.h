@@ -32,6 +32,7 @@ class LumpIndex {
     // Open addressing: for each slot the node number + 1, or 0 when empty.
     std::vector<std::uint32_t> slots_;
     std::vector<std::uint64_t> keys_;
+    int shift_ = 64; // 64 - log2(slots_.size())
 };
 
 // Where a patch name is looked up: in the PWAD's index first, when one is in use, then

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "wad_builder.h"
+
 namespace zov {
 namespace {
 
@@ -206,6 +208,28 @@ TEST(LumpIndex, AgreesWithLinearScanOnRandomNames) {
             for (const LumpName& name : names)
                 ASSERT_EQ(found_at(index, name), linear_scan(names, name));
         }
+    }
+}
+
+// Names that differ only in their last two bytes must spread over the table like any
+// others; every one is found, under its own entry, also through its bit-0x20 twin.
+TEST(LumpIndex, NamesDifferingOnlyInTheirLastTwoBytes) {
+    std::vector<LumpName> names;
+    for (const std::string& text : test::clustered_lump_names())
+        names.push_back(raw(text));
+    ASSERT_EQ(names.size(), 129032u);
+    for (bool presize : {true, false}) {
+        LumpIndex index;
+        build_index(index, names, presize);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            LumpName twin = names[i];
+            twin[7] ^= 0x20;
+            ASSERT_EQ(found_at(index, names[i]), static_cast<std::int32_t>(i)) << i;
+            ASSERT_EQ(found_at(index, twin), static_cast<std::int32_t>(i)) << i;
+        }
+        EXPECT_EQ(found_at(index, raw("CLUST0")), -1);
+        EXPECT_EQ(found_at(index, raw("CLUST8AB")), -1);
+        EXPECT_EQ(found_at(index, raw("CLUST0\x01 ")), -1); // a space folds to NUL: no tail
     }
 }
 
