@@ -30,9 +30,17 @@ void decode(benchmark::State& state, const Bytes& picture) {
     const auto width = static_cast<std::int16_t>(state.range(0));
     const auto height = static_cast<std::int16_t>(state.range(1));
     const ByteReader reader(picture);
+    // As in a run: the scratch reused, the masks kept in an arena (made anew now and
+    // then, so that it does not grow without end).
+    zov::PictureScratch scratch;
+    auto masks = std::make_unique<zov::MaskArena>();
+    int decoded = 0;
     for (auto _ : state) {
+        if (++decoded % 1024 == 0)
+            masks = std::make_unique<zov::MaskArena>();
         zov::PictureDamage damage;
-        auto mask = zov::build_opacity_mask(width, height, reader, damage);
+        const zov::PatchMask* mask =
+            zov::build_opacity_mask(width, height, reader, damage, scratch, *masks);
         benchmark::DoNotOptimize(mask);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(picture.size()));
@@ -57,6 +65,7 @@ BENCHMARK(BM_DecodeSeeThroughPatch)->Args({64, 128})->Args({128, 128})->Args({25
 struct PatchSet {
     zov::LumpIndex iwad;
     std::vector<LumpName> names;
+    std::vector<std::shared_ptr<const zov::PatchMask>> masks;
 
     PatchSet() {
         struct Patch {
@@ -81,8 +90,9 @@ struct PatchSet {
             zov::PictureDamage damage;
             node->patch_width = static_cast<std::int16_t>(patch.width);
             node->patch_height = static_cast<std::int16_t>(patch.height);
-            node->opacity_mask = zov::build_opacity_mask(node->patch_width, node->patch_height,
-                                                         ByteReader(picture), damage);
+            masks.push_back(zov::build_opacity_mask(node->patch_width, node->patch_height,
+                                                    ByteReader(picture), damage));
+            node->opacity_mask = masks.back().get();
             node->see_through = node->opacity_mask ? 1 : 0;
         }
     }

@@ -24,19 +24,25 @@ class ByteReader {
         return off >= 0 && n >= 0 && off <= size && n <= size - off;
     }
 
+    // has(off, N) for a fixed N, in fewer steps: the size check does not depend on off,
+    // and a negative off reads as too large once unsigned.
+    template <std::size_t N> bool has(std::int64_t off) const {
+        return bytes_.size() >= N && static_cast<std::uint64_t>(off) <= bytes_.size() - N;
+    }
+
     // Reads are inline: pictures are decoded a byte at a time.
     std::optional<std::uint8_t> u8(std::int64_t off) const {
-        if (!has(off, 1))
+        if (!has<1>(off))
             return std::nullopt;
         return at(off);
     }
     std::optional<std::int16_t> i16(std::int64_t off) const {
-        if (!has(off, 2))
+        if (!has<2>(off))
             return std::nullopt;
         return static_cast<std::int16_t>(at(off) | at(off + 1) << 8);
     }
     std::optional<std::int32_t> i32(std::int64_t off) const {
-        if (!has(off, 4))
+        if (!has<4>(off))
             return std::nullopt;
         const std::uint32_t value = static_cast<std::uint32_t>(at(off)) |
                                     static_cast<std::uint32_t>(at(off + 1)) << 8 |
@@ -47,7 +53,7 @@ class ByteReader {
     // N bytes at once, with one bounds check.
     template <std::size_t N>
     std::optional<std::array<std::uint8_t, N>> bytes(std::int64_t off) const {
-        if (!has(off, static_cast<std::int64_t>(N)))
+        if (!has<N>(off))
             return std::nullopt;
         std::array<std::uint8_t, N> out;
         for (std::size_t i = 0; i < N; ++i)
@@ -55,12 +61,18 @@ class ByteReader {
         return out;
     }
     std::optional<LumpName> name(std::int64_t off) const {
-        if (!has(off, 8))
+        if (!has<8>(off))
             return std::nullopt;
         LumpName name{};
         for (std::size_t i = 0; i < name.size(); ++i)
             name[i] = at(off + static_cast<std::int64_t>(i));
         return name;
+    }
+
+    // Hints that the byte at off will be read soon; reads nothing.
+    void prefetch(std::int64_t off) const {
+        if (has<1>(off))
+            __builtin_prefetch(bytes_.data() + off);
     }
 
     // The n bytes at off, or nothing when they are not all there.

@@ -11,6 +11,7 @@
 #include "wad/lump_lists.h"
 #include "zov/directory_entry.h"
 #include "zov/lump_name.h"
+#include "zov/patch_mask.h"
 
 namespace zov {
 
@@ -48,6 +49,7 @@ struct RunState {
     LumpLists lists;
     LumpIndex IWAD_ARRAY; // kept to the end of the run: the PWAD pass finds IWAD patches
     LumpIndex PWAD_ARRAY;
+    MaskArena masks;           // the opacity masks of both passes' patches
     IwadPassResults iwad_pass; // set only in a run with a PWAD
     Console& console;
     TdtStream tdt;

@@ -23,11 +23,11 @@ std::vector<LumpName> build_patches(RunState& state, WadKind kind, WadFile& wad,
                                     const Directory& directory) {
     const PatchWad own{&wad, &directory.entries, &lump_index(state, kind)};
     if (kind == WadKind::iwad)
-        return build_patch_masks(own, nullptr, {}, state.console);
+        return build_patch_masks(own, nullptr, {}, state.masks, state.console);
     IwadPassResults& iwad = state.iwad_pass;
     const PatchWad fallback{iwad.wad, &iwad.entries, &state.IWAD_ARRAY};
     return build_patch_masks(own, iwad.wad != nullptr ? &fallback : nullptr,
-                             std::move(iwad.patch_names), state.console);
+                             std::move(iwad.patch_names), state.masks, state.console);
 }
 
 } // namespace

@@ -54,7 +54,7 @@ std::optional<std::vector<LumpName>> read_patch_names(const PatchWad& source,
 }
 
 void decode_patch(const PatchSource& source, LumpNode& node, PictureScratch& scratch,
-                  WarningSink& warnings) {
+                  MaskArena& masks, WarningSink& warnings) {
     const DirectoryEntry& entry = source.entry_of(node);
     if (entry.size == 0)
         return;
@@ -68,7 +68,7 @@ void decode_patch(const PatchSource& source, LumpNode& node, PictureScratch& scr
     node.patch_width = width.value_or(0);
     node.patch_height = height.value_or(0);
     node.opacity_mask =
-        build_opacity_mask(node.patch_width, node.patch_height, picture, damage, scratch);
+        build_opacity_mask(node.patch_width, node.patch_height, picture, damage, scratch, masks);
     node.see_through = node.opacity_mask ? 1 : 0;
     if (!damage.cause.empty())
         warnings.warning("patch " + printable_lump_name(node.name) + " of " + wad.path() +
@@ -76,19 +76,21 @@ void decode_patch(const PatchSource& source, LumpNode& node, PictureScratch& scr
 }
 
 // Decodes the gathered patches in file order: the pictures are read front to back.
-void decode_patches(PatchSource& source, PictureScratch& scratch, WarningSink& warnings) {
+void decode_patches(PatchSource& source, PictureScratch& scratch, MaskArena& masks,
+                    WarningSink& warnings) {
     std::sort(source.patches.begin(), source.patches.end(),
               [&](const LumpNode* a, const LumpNode* b) {
                   return source.entry_of(*a).offset < source.entry_of(*b).offset;
               });
     for (LumpNode* node : source.patches)
-        decode_patch(source, *node, scratch, warnings);
+        decode_patch(source, *node, scratch, masks, warnings);
 }
 
 } // namespace
 
 std::vector<LumpName> build_patch_masks(const PatchWad& own, const PatchWad* fallback,
-                                        std::vector<LumpName> inherited, WarningSink& warnings) {
+                                        std::vector<LumpName> inherited, MaskArena& masks,
+                                        WarningSink& warnings) {
     std::optional<std::vector<LumpName>> own_names = read_patch_names(own, warnings);
     // A PWAD without PNAMES names its patches by the IWAD's table, as the game does.
     std::vector<LumpName> names = own_names ? std::move(*own_names) : std::move(inherited);
@@ -112,9 +114,9 @@ std::vector<LumpName> build_patch_masks(const PatchWad& own, const PatchWad* fal
         source->patches.push_back(node);
     }
     PictureScratch scratch;
-    decode_patches(own_patches, scratch, warnings);
+    decode_patches(own_patches, scratch, masks, warnings);
     if (fallback != nullptr)
-        decode_patches(fallback_patches, scratch, warnings);
+        decode_patches(fallback_patches, scratch, masks, warnings);
     return names;
 }
 

@@ -7,6 +7,7 @@
 #include "wad/lump_index.h"
 #include "wad/wad_file.h"
 #include "zov/directory_entry.h"
+#include "zov/patch_mask.h"
 #include "zov/warning_sink.h"
 
 namespace zov {
@@ -23,10 +24,11 @@ struct PatchWad {
 // inherited (a PWAD takes the IWAD's, an IWAD has an empty one). Gives every patch the
 // table names its width, height, see-through flag and opacity mask, once per lump: the
 // lump of own, or, when own holds none and fallback is given (the IWAD, still open in
-// the PWAD's pass), fallback's. Returns the table. A negative PNAMES count ends the run
-// with "Can't malloc" and 8 × count, as does a negative patch lump size, checked in
-// table order.
+// the PWAD's pass), fallback's; the masks are kept in masks. Returns the table. A negative PNAMES
+// count ends the run with "Can't malloc" and 8 × count, as does a negative patch lump size, checked
+// in table order.
 std::vector<LumpName> build_patch_masks(const PatchWad& own, const PatchWad* fallback,
-                                        std::vector<LumpName> inherited, WarningSink& warnings);
+                                        std::vector<LumpName> inherited, MaskArena& masks,
+                                        WarningSink& warnings);
 
 } // namespace zov

@@ -74,7 +74,7 @@ struct ActiveStamp {
 // The first texture column after x at which what active covers may change, or limit:
 // the start of its patch's next run of alike columns, or the end of its decoded columns.
 std::int32_t next_change(ActiveStamp& active, std::int32_t x, std::int32_t limit) {
-    const PatchMask* mask = active.stamp->patch->opacity_mask.get();
+    const PatchMask* mask = active.stamp->patch->opacity_mask;
     if (mask == nullptr)
         return limit;
     const std::int64_t column = x - active.stamp->origin_x;

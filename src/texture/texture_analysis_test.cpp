@@ -78,7 +78,7 @@ class PatchWads {
                     node->patch_width = lump.width;
                     node->patch_height = lump.height;
                     if (lump.mask)
-                        node->opacity_mask = std::make_unique<PatchMask>(*lump.mask);
+                        node->opacity_mask = lump.mask.get();
                     node->see_through = lump.mask ? 1 : 0;
                 }
             }

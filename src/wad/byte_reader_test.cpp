@@ -32,5 +32,25 @@ TEST(ByteReader, ReportsBytesThatAreNotThere) {
     EXPECT_FALSE(reader.has(2, -1));
 }
 
+// The fixed-size check used by the reads agrees with the general one everywhere,
+// negative and huge offsets and readers too short for any read included.
+TEST(ByteReader, FixedSizeCheckAgreesWithTheGeneralOne) {
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t size : {0u, 1u, 3u, 8u, 10u}) {
+        const std::vector<std::uint8_t> bytes(size, 0);
+        const ByteReader reader(bytes);
+        std::vector<std::int64_t> offsets{lowest, lowest + 1, highest - 1, highest};
+        for (std::int64_t off = -10; off <= 12; ++off)
+            offsets.push_back(off);
+        for (std::int64_t off : offsets) {
+            EXPECT_EQ(reader.has<1>(off), reader.has(off, 1)) << size << " " << off;
+            EXPECT_EQ(reader.has<2>(off), reader.has(off, 2)) << size << " " << off;
+            EXPECT_EQ(reader.has<4>(off), reader.has(off, 4)) << size << " " << off;
+            EXPECT_EQ(reader.has<8>(off), reader.has(off, 8)) << size << " " << off;
+        }
+    }
+}
+
 } // namespace
 } // namespace zov
