@@ -69,6 +69,26 @@ class ByteReader {
         return name;
     }
 
+    // Reads a chain of two-byte heads from off on, for formats whose records start with
+    // two bytes that say where the next one is: step(first, second) returns the offset of
+    // the next head, or a negative value to stop there. The walk stops too at the first
+    // head not wholly in the bytes. Returns the offset of the head it stopped at. The one
+    // bounds check per head is all a chain needs, which matters for picture posts.
+    template <typename Step> std::int64_t walk_heads(std::int64_t off, Step&& step) const {
+        const std::uint8_t* const data = bytes_.data();
+        const std::size_t size = bytes_.size();
+        if (size < 2)
+            return off;
+        while (static_cast<std::uint64_t>(off) <= size - 2) {
+            const auto at = static_cast<std::size_t>(off);
+            const std::int64_t next = step(data[at], data[at + 1]);
+            if (next < 0)
+                return off;
+            off = next;
+        }
+        return off;
+    }
+
     // Hints that the byte at off will be read soon; reads nothing.
     void prefetch(std::int64_t off) const {
         if (has<1>(off))

@@ -58,7 +58,7 @@ void write_texture_count(RunState& state, std::int32_t count) {
 
 bool write_texture_record(RunState& state, const LumpName& name, std::int16_t width,
                           std::int16_t height, std::int16_t patch_count, std::int16_t transparent,
-                          std::vector<std::uint8_t> column_map) {
+                          const std::vector<std::uint8_t>& column_map) {
     if (patch_count <= 0)
         return false;
     state.tdt.put_name(name);

@@ -242,30 +242,33 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
         }
         RowSpan* const first = spans + used;
         RowSpan* out = first;
-        ColumnEnd end = ColumnEnd::terminated;
         const std::int64_t budget_before = budget;
         unsigned last_top = 0;
         bool in_order = true;
-        while (const auto post = post_at(picture, pos, end)) {
-            if (--budget < 0)
-                break;
-            pos += post->length + post_overhead;
-            if (post->length == 0)
-                continue;
-            const unsigned stop = post->top + post->length;
-            if (post->top < last_top || stop > 256) {
+        const std::int64_t stop_at = picture.walk_heads(pos, [&](unsigned top, unsigned length) {
+            if (top == 0xFF || --budget < 0)
+                return std::int64_t{-1};
+            const std::int64_t next = pos + length + post_overhead;
+            pos = next;
+            if (length == 0)
+                return next;
+            const unsigned stop = top + length;
+            if (top < last_top || stop > 256) {
                 in_order = false;
-                break;
+                return std::int64_t{-1};
             }
-            last_top = post->top;
-            if (post->top >= height)
-                continue;
+            last_top = top;
+            if (top >= height)
+                return next;
             const auto bottom = static_cast<std::uint16_t>(std::min(stop, height));
-            if (out != first && post->top <= out[-1].end)
+            if (out != first && top <= out[-1].end)
                 out[-1].end = std::max(out[-1].end, bottom);
             else
-                *out++ = {static_cast<std::uint16_t>(post->top), bottom};
-        }
+                *out++ = {static_cast<std::uint16_t>(top), bottom};
+            return next;
+        });
+        // The walk ends at the end byte 0xFF, or where the data ends: cut short.
+        ColumnEnd end = picture.u8(stop_at) == 0xFF ? ColumnEnd::terminated : ColumnEnd::cut_short;
         std::size_t count = static_cast<std::size_t>(out - first);
         if (!in_order) {
             budget = budget_before;

@@ -52,5 +52,36 @@ TEST(ByteReader, FixedSizeCheckAgreesWithTheGeneralOne) {
     }
 }
 
+// A chain of heads: each head's second byte says how far the next one is. The walk stops
+// where step says, or at a head not wholly there, and says where it stopped.
+TEST(ByteReader, WalksChainsOfTwoByteHeads) {
+    const std::vector<std::uint8_t> bytes{1, 2, 0, 0, 1, 1, 0, 9, 1};
+    const ByteReader reader(bytes);
+    std::vector<unsigned> seen;
+    auto follow = [&](const ByteReader& from, std::int64_t off) {
+        seen.clear();
+        return from.walk_heads(off, [&](unsigned first, unsigned second) {
+            seen.push_back(first * 16 + second);
+            if (first == 9)
+                return std::int64_t{-1};
+            off += second + 2;
+            return off;
+        });
+    };
+    EXPECT_EQ(follow(reader, 0), 7); // 0 -> 4 -> 7, where step stops
+    EXPECT_EQ(seen, (std::vector<unsigned>{0x12, 0x11, 0x91}));
+    EXPECT_EQ(follow(reader, 2), 7); // 2 -> 4 -> 7
+    EXPECT_EQ(seen, (std::vector<unsigned>{0x00, 0x11, 0x91}));
+    EXPECT_EQ(follow(reader, 8), 8); // one byte left: no whole head
+    EXPECT_TRUE(seen.empty());
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    for (std::int64_t off : {std::int64_t{-1}, std::int64_t{9}, lowest}) {
+        EXPECT_EQ(follow(reader, off), off);
+        EXPECT_TRUE(seen.empty());
+    }
+    EXPECT_EQ(follow(reader.sub(0, 1).value(), 0), 0);
+    EXPECT_TRUE(seen.empty());
+}
+
 } // namespace
 } // namespace zov
