@@ -69,6 +69,22 @@ class ByteReader {
         return name;
     }
 
+    // out.size() values as i32 reads them, from off on, with one bounds check: false, and
+    // nothing read, when they are not all there.
+    bool i32s(std::int64_t off, std::span<std::int32_t> out) const {
+        if (!has(off, 4 * static_cast<std::int64_t>(out.size())))
+            return false;
+        const std::uint8_t* from = bytes_.data() + off;
+        for (std::int32_t& value : out) {
+            value = static_cast<std::int32_t>(static_cast<std::uint32_t>(from[0]) |
+                                              static_cast<std::uint32_t>(from[1]) << 8 |
+                                              static_cast<std::uint32_t>(from[2]) << 16 |
+                                              static_cast<std::uint32_t>(from[3]) << 24);
+            from += 4;
+        }
+        return true;
+    }
+
     // Reads a chain of two-byte heads from off on, for formats whose records start with
     // two bytes that say where the next one is: step(first, second) returns the offset of
     // the next head, or a negative value to stop there. The walk stops too at the first

@@ -232,21 +232,27 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
     RowSpan* const spans = scratch.spans.data();
     PatchMask::Column* const column_out = scratch.columns.data();
     std::size_t used = 0;
-    std::int32_t next_start = columns > 0 ? column_start(picture, 0) : 0;
+    // The column table, read whole (the caller counted the columns it holds).
+    scratch.starts.resize(columns);
+    std::int32_t* const starts = scratch.starts.data();
+    picture.i32s(column_table_offset, scratch.starts);
     for (unsigned c = 0; c < columns; ++c) {
-        std::int64_t pos = next_start;
+        std::int64_t pos = starts[c];
         // The next column's posts are fetched while this one's are walked.
-        if (c + 1 < columns) {
-            next_start = column_start(picture, c + 1);
-            picture.prefetch(next_start);
-        }
+        if (c + 1 < columns)
+            picture.prefetch(starts[c + 1]);
         RowSpan* const first = spans + used;
         RowSpan* out = first;
         const std::int64_t budget_before = budget;
         unsigned last_top = 0;
         bool in_order = true;
+        bool terminated = false;
         const std::int64_t stop_at = picture.walk_heads(pos, [&](unsigned top, unsigned length) {
-            if (top == 0xFF || --budget < 0)
+            if (top == 0xFF) {
+                terminated = true;
+                return std::int64_t{-1};
+            }
+            if (--budget < 0)
                 return std::int64_t{-1};
             const std::int64_t next = pos + length + post_overhead;
             pos = next;
@@ -267,13 +273,15 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
                 *out++ = {static_cast<std::uint16_t>(top), bottom};
             return next;
         });
-        // The walk ends at the end byte 0xFF, or where the data ends: cut short.
-        ColumnEnd end = picture.u8(stop_at) == 0xFF ? ColumnEnd::terminated : ColumnEnd::cut_short;
+        // The walk ends at the end byte 0xFF, or where the data ends: cut short. The end
+        // byte may be the picture's last, with no byte after it.
+        ColumnEnd end = terminated || picture.u8(stop_at) == 0xFF ? ColumnEnd::terminated
+                                                                  : ColumnEnd::cut_short;
         std::size_t count = static_cast<std::size_t>(out - first);
         if (!in_order) {
             budget = budget_before;
-            if (!walk_unordered_column(picture, column_start(picture, c), height, first, count, end,
-                                       budget, scratch.unordered))
+            if (!walk_unordered_column(picture, starts[c], height, first, count, end, budget,
+                                       scratch.unordered))
                 budget = -1;
         }
         if (budget < 0) {
@@ -282,8 +290,9 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
         }
         if (end == ColumnEnd::cut_short && result.first_cut < 0)
             result.first_cut = c;
-        result.all_covered =
-            result.all_covered && count == 1 && first->begin == 0 && first->end == height;
+        // Without branches: the buffer is initialised throughout, so first may be read
+        // even for a column without spans.
+        result.all_covered &= (count == 1) & (first->begin == 0) & (first->end == height);
         column_out[c] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(count)};
         used += count;
     }

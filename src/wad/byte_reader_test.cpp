@@ -15,6 +15,16 @@ TEST(ByteReader, ReadsLittleEndianSignedValues) {
     EXPECT_EQ(reader.i16(0), -2);
     EXPECT_EQ(reader.i32(2), -2147483647); // 01 00 00 80
     EXPECT_EQ(reader.u8(5), 0x80);
+    // Several at once read as i32 reads each, and only when all are there.
+    const std::vector<std::uint8_t> table{0x01, 0x00, 0x00, 0x80, 0xFE, 0xFF, 0xFF, 0xFF, 0x07};
+    const ByteReader whole(table);
+    std::vector<std::int32_t> values(2, 5);
+    EXPECT_TRUE(whole.i32s(0, values));
+    EXPECT_EQ(values, (std::vector<std::int32_t>{*whole.i32(0), -2}));
+    EXPECT_FALSE(whole.i32s(2, values));
+    EXPECT_FALSE(whole.i32s(-1, values));
+    EXPECT_EQ(values, (std::vector<std::int32_t>{*whole.i32(0), -2})); // untouched
+    EXPECT_TRUE(whole.i32s(9, std::span<std::int32_t>()));
 }
 
 TEST(ByteReader, ReportsBytesThatAreNotThere) {
