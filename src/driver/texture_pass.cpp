@@ -146,7 +146,8 @@ void write_texture_section(RunState& state, WadFile& wad, const Directory& direc
                            const LumpNode& node, std::span<const LumpName> patch_names) {
     const DirectoryEntry& entry = directory.entries[static_cast<std::size_t>(node.directory_index)];
     require_allocatable(entry.size);
-    const ByteReader lump = wad.read_lump(entry, node.directory_index, state.console);
+    const ByteReader lump =
+        wad.read_lump(entry, node.directory_index, state.console, Reading::exact);
     const auto count = lump.i32(0);
     if (!count) {
         state.console.warning("TEXTURE1 of " + wad.path() +

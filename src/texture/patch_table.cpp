@@ -29,7 +29,7 @@ std::optional<std::vector<LumpName>> read_patch_names(const PatchWad& source,
     const DirectoryEntry& entry =
         (*source.entries)[static_cast<std::size_t>(node->directory_index)];
     WadFile& wad = *source.wad;
-    const ByteReader lump = wad.read_lump(entry, node->directory_index, warnings);
+    const ByteReader lump = wad.read_lump(entry, node->directory_index, warnings, Reading::exact);
     const auto count = lump.i32(0);
     if (!count) {
         warnings.warning("PNAMES of " + wad.path() +

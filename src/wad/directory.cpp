@@ -41,7 +41,7 @@ std::int32_t Directory::find_lump(std::string_view name) const {
 }
 
 Directory load_directory(WadFile& wad, LumpIndex& index) {
-    const ByteReader header = wad.read_at(0, header_size);
+    const ByteReader header = wad.read_at(0, header_size, Reading::exact);
     if (!header.has(0, header_size))
         fail(wad.path() + " is not a WAD: the file is " + std::to_string(wad.size()) +
              " bytes long, shorter than a WAD header");
@@ -56,7 +56,7 @@ Directory load_directory(WadFile& wad, LumpIndex& index) {
              " lumps at offset " + std::to_string(offset) + " does not fit in the file (" +
              std::to_string(wad.size()) + " bytes)");
 
-    const ByteReader bytes = wad.read_at(offset, length);
+    const ByteReader bytes = wad.read_at(offset, length, Reading::exact);
     if (!bytes.has(0, length))
         fail(wad.path() + " can't be read: its directory is cut short");
 
