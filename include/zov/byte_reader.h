@@ -105,12 +105,6 @@ class ByteReader {
         return off;
     }
 
-    // Hints that the byte at off will be read soon; reads nothing.
-    void prefetch(std::int64_t off) const {
-        if (has<1>(off))
-            __builtin_prefetch(bytes_.data() + off);
-    }
-
     // The n bytes at off, or nothing when they are not all there.
     std::optional<ByteReader> sub(std::int64_t off, std::int64_t n) const {
         if (!has(off, n))

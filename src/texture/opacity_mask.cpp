@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace zov {
 
@@ -238,9 +240,8 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
     picture.i32s(column_table_offset, scratch.starts);
     for (unsigned c = 0; c < columns; ++c) {
         std::int64_t pos = starts[c];
-        // The next column's posts are fetched while this one's are walked.
-        if (c + 1 < columns)
-            picture.prefetch(starts[c + 1]);
+        // No prefetch of the next column's posts: the read window has just brought them
+        // into the cache, and a prefetch measured no faster for its instructions.
         RowSpan* const first = spans + used;
         RowSpan* out = first;
         const std::int64_t budget_before = budget;
@@ -290,9 +291,9 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
         }
         if (end == ColumnEnd::cut_short && result.first_cut < 0)
             result.first_cut = c;
-        // Without branches: the buffer is initialised throughout, so first may be read
-        // even for a column without spans.
-        result.all_covered &= (count == 1) & (first->begin == 0) & (first->end == height);
+        // Once a column has a gap the picture is see-through: no more checks.
+        if (result.all_covered)
+            result.all_covered = count == 1 && first->begin == 0 && first->end == height;
         column_out[c] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(count)};
         used += count;
     }
@@ -321,10 +322,12 @@ Decoding decode_columns_shared(const ByteReader& picture, unsigned columns, unsi
     return result;
 }
 
-// A copy of count objects in masks.
+// A copy of count objects in masks, byte for byte: the types are plain data.
 template <typename T> std::span<const T> keep(MaskArena& masks, const T* from, std::size_t count) {
+    static_assert(std::is_trivially_copyable_v<T>);
     T* to = masks.allocate<T>(count);
-    std::uninitialized_copy_n(from, count, to);
+    if (count > 0)
+        std::memcpy(to, from, count * sizeof(T));
     return {to, count};
 }
 
