@@ -38,6 +38,20 @@ void write_name_section(RunState& state, std::span<const LumpName> names, std::s
     print_name_section(state, heading, empty_line, names);
 }
 
+// The map as a line of digits, written in blocks from a buffer on the stack: one block
+// for any texture up to 1,024 columns wide, and no allocation.
+void print_column_map(Console& console, const std::vector<std::uint8_t>& column_map) {
+    char digits[1024];
+    for (std::size_t x = 0; x < column_map.size();) {
+        const std::size_t block = std::min(sizeof digits, column_map.size() - x);
+        for (std::size_t i = 0; i < block; ++i)
+            digits[i] = static_cast<char>('0' + column_map[x + i]);
+        console.text(std::string_view(digits, block));
+        x += block;
+    }
+    console.text("\n");
+}
+
 } // namespace
 
 std::span<const LumpName> listed_flats(const std::vector<LumpName>& flats) {
@@ -57,7 +71,7 @@ void write_texture_count(RunState& state, std::int32_t count) {
 
 bool write_texture_record(RunState& state, const LumpName& name, std::int16_t width,
                           std::int16_t height, std::int16_t patch_count, std::int16_t transparent,
-                          std::vector<std::uint8_t> column_map) {
+                          const std::vector<std::uint8_t>& column_map) {
     if (patch_count <= 0)
         return false;
     state.tdt.put_name(name);
@@ -76,12 +90,8 @@ bool write_texture_record(RunState& state, const LumpName& name, std::int16_t wi
     }
     if (patch_count > 1) {
         state.tdt.put_bytes(column_map);
-        if (state.settings.listing) {
-            std::string digits(column_map.size(), '0');
-            for (std::size_t x = 0; x < column_map.size(); ++x)
-                digits[x] = static_cast<char>('0' + column_map[x]);
-            console.line(digits);
-        }
+        if (state.settings.listing)
+            print_column_map(console, column_map);
     }
     return true;
 }

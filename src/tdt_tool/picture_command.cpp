@@ -10,11 +10,11 @@
 #include <unordered_set>
 
 #include "driver/configuration_reader.h"
+#include "driver/texture_pass.h"
 #include "driver/wad_pass.h"
 #include "output/console.h"
 #include "tdt_tool/png_file.h"
 #include "texture/texture_analysis.h"
-#include "texture/texture_pass.h"
 #include "texture/texture_picture.h"
 #include "zov/fatal_error.h"
 #include "zov/run_state.h"
@@ -295,15 +295,15 @@ class PictureMaker {
             return false;
         }
         const std::span<const LumpName> patch_names = sources_.texture_wad().indexed.patch_names;
-        const TextureAnalysis analysis =
-            analyze_texture(state_, width, height, patch_count, *placements, patch_names);
+        const TextureAnalysis analysis = analyze_texture(patch_indexes(state_), width, height,
+                                                         patch_count, *placements, patch_names);
         if (analysis.patch_count == 0) {
             report_missing_patch(state_, name, analysis.missing_patch_index, patch_names);
             return false;
         }
-        const ComposedTexture composed =
-            compose_texture(state_, width, height, patch_count, *placements, patch_names,
-                            [this](const LumpNode& patch) { return patch_picture(patch); });
+        const ComposedTexture composed = compose_texture(
+            patch_indexes(state_), width, height, patch_count, *placements, patch_names,
+            [this](const LumpNode& patch) { return patch_picture(patch); });
         if (!composed.picture) {
             refuse(label + ": " + composed.refusal);
             return false;

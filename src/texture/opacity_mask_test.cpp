@@ -109,7 +109,7 @@ void expect_well_formed(const PatchMask& mask, unsigned w, unsigned h) {
 }
 
 struct Decoded {
-    std::unique_ptr<const PatchMask> mask;
+    std::shared_ptr<const PatchMask> mask;
     PictureDamage damage;
 };
 

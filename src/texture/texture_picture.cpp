@@ -66,9 +66,9 @@ bool draw_patch(const PlacedPatch& placed, const ByteReader& picture, TexturePic
 
 } // namespace
 
-ComposedTexture compose_texture(RunState& state, std::int32_t width, std::int32_t height,
-                                std::int16_t patch_count, const ByteReader& placements,
-                                std::span<const LumpName> patch_names,
+ComposedTexture compose_texture(const PatchIndexes& patches, std::int32_t width,
+                                std::int32_t height, std::int16_t patch_count,
+                                const ByteReader& placements, std::span<const LumpName> patch_names,
                                 const PatchPictureReader& read_picture) {
     ComposedTexture composed;
     const std::int64_t pixels = std::int64_t{width} * height;
@@ -77,18 +77,18 @@ ComposedTexture compose_texture(RunState& state, std::int32_t width, std::int32_
                            ", which no picture can be made of";
         return composed;
     }
-    const ResolvedPlacements resolved =
-        resolve_placements(state, width, patch_count, placements, patch_names);
-    if (resolved.missing_patch_index) {
-        composed.missing_patch_index = resolved.missing_patch_index;
+    std::vector<PlacedPatch> placed;
+    composed.missing_patch_index =
+        resolve_placements(patches, width, patch_count, placements, patch_names, placed);
+    if (composed.missing_patch_index)
         return composed;
-    }
     TexturePicture picture{width, height,
                            std::vector<std::uint8_t>(static_cast<std::size_t>(pixels)),
                            std::vector<std::uint8_t>(static_cast<std::size_t>(pixels))};
-    for (const PlacedPatch& placed : resolved.placed) {
-        if (!draw_patch(placed, read_picture(*placed.patch), picture)) {
-            composed.refusal = "the columns of patch " + printable_lump_name(placed.patch->name) +
+    for (const PlacedPatch& placement : placed) {
+        if (!draw_patch(placement, read_picture(*placement.patch), picture)) {
+            composed.refusal = "the columns of patch " +
+                               printable_lump_name(placement.patch->name) +
                                " share their posts too often to be drawn";
             return composed;
         }

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "wad/lump_index.h"
 #include "zov/byte_reader.h"
-#include "zov/run_state.h"
+#include "zov/lump_name.h"
 
 namespace zov {
 
@@ -44,9 +45,9 @@ using PatchPictureReader = std::function<ByteReader(const LumpNode& patch)>;
 // below min(patch height, 256), a post cut short by the lump's end drawn as far as its
 // rows go (missing pixel bytes as index 0), so that a pixel is covered exactly where
 // the analysis counts it covered.
-ComposedTexture compose_texture(RunState& state, std::int32_t width, std::int32_t height,
-                                std::int16_t patch_count, const ByteReader& placements,
-                                std::span<const LumpName> patch_names,
+ComposedTexture compose_texture(const PatchIndexes& patches, std::int32_t width,
+                                std::int32_t height, std::int16_t patch_count,
+                                const ByteReader& placements, std::span<const LumpName> patch_names,
                                 const PatchPictureReader& read_picture);
 
 } // namespace zov

@@ -7,12 +7,14 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "texture/patch_table.h"
 #include "texture/texture_analysis.h"
 #include "wad/directory.h"
 #include "wad_builder.h"
+#include "zov/warning_sink.h"
 
 namespace zov {
 namespace {
@@ -25,10 +27,17 @@ using test::Placement;
 using test::Post;
 using test::WadBuilder;
 
-// An IWAD of patches, written out, indexed and its patches decoded as a run does.
-class PatchWad {
+// Warnings of the patch step, kept rather than printed.
+class KeptWarnings final : public WarningSink {
   public:
-    explicit PatchWad(const std::vector<std::pair<std::string, Bytes>>& patches) {
+    void warning(std::string_view message) override { lines.emplace_back(message); }
+    std::vector<std::string> lines;
+};
+
+// An IWAD of patches, written out, indexed and its patches decoded as a run does.
+class PictureWad {
+  public:
+    explicit PictureWad(const std::vector<std::pair<std::string, Bytes>>& patches) {
         static int made = 0;
         path_ = std::filesystem::temp_directory_path() /
                 ("zov_picture_test_" + std::to_string(::getpid()) + "_" + std::to_string(++made));
@@ -43,10 +52,11 @@ class PatchWad {
         builder.add("PNAMES", test::make_pnames(names));
         test::write_file(path_, builder.build());
         file_ = std::make_unique<WadFile>(path_.string());
-        directory_ = load_directory(state_, WadKind::iwad, *file_);
-        patch_names_ = build_patch_masks(state_, WadKind::iwad, *file_, directory_);
+        directory_ = load_directory(*file_, index_);
+        const PatchWad own{file_.get(), &directory_.entries, &index_};
+        patch_names_ = build_patch_masks(own, nullptr, {}, masks_, warnings_);
     }
-    ~PatchWad() {
+    ~PictureWad() {
         file_.reset();
         std::filesystem::remove(path_);
     }
@@ -55,8 +65,8 @@ class PatchWad {
                             const std::vector<Placement>& placements) {
         const Bytes bytes = test::make_placements(placements);
         return compose_texture(
-            state_, width, height, static_cast<std::int16_t>(placements.size()), ByteReader(bytes),
-            patch_names_, [this](const LumpNode& patch) {
+            patches(), width, height, static_cast<std::int16_t>(placements.size()),
+            ByteReader(bytes), patch_names_, [this](const LumpNode& patch) {
                 const DirectoryEntry& entry =
                     directory_.entries[static_cast<std::size_t>(patch.directory_index)];
                 return file_->read_at(entry.offset, entry.size);
@@ -65,17 +75,21 @@ class PatchWad {
     TextureAnalysis analyze(std::int32_t width, std::int32_t height,
                             const std::vector<Placement>& placements) {
         const Bytes bytes = test::make_placements(placements);
-        return analyze_texture(state_, width, height, static_cast<std::int16_t>(placements.size()),
-                               ByteReader(bytes), patch_names_);
+        return analyze_texture(patches(), width, height,
+                               static_cast<std::int16_t>(placements.size()), ByteReader(bytes),
+                               patch_names_);
     }
     std::int16_t missing_index() const {
         return static_cast<std::int16_t>(patch_names_.size() - 1);
     }
 
   private:
+    PatchIndexes patches() { return {nullptr, &index_}; }
+
     std::filesystem::path path_;
-    Console console_;
-    RunState state_{console_};
+    KeptWarnings warnings_;
+    LumpIndex index_;
+    MaskArena masks_;
     std::unique_ptr<WadFile> file_;
     Directory directory_;
     std::vector<LumpName> patch_names_;
@@ -95,7 +109,7 @@ std::vector<std::string> rows_of(const TexturePicture& picture) {
     return rows;
 }
 
-std::vector<std::string> composed_rows(PatchWad& wad, std::int32_t width, std::int32_t height,
+std::vector<std::string> composed_rows(PictureWad& wad, std::int32_t width, std::int32_t height,
                                        const std::vector<Placement>& placements) {
     const ComposedTexture composed = wad.compose(width, height, placements);
     EXPECT_TRUE(composed.picture) << composed.refusal;
@@ -103,9 +117,9 @@ std::vector<std::string> composed_rows(PatchWad& wad, std::int32_t width, std::i
 }
 
 TEST(TexturePicture, LaterPatchesAreDrawnOverEarlierOnesInDefinitionOrder) {
-    PatchWad wad({{"BIG", make_solid_picture(4, 3, 1)},
-                  {"SMALL", make_solid_picture(2, 2, 2)},
-                  {"HOLEY", make_picture(2, 3, {{{0, 1, 3}, {2, 1, 3}}, {}})}});
+    PictureWad wad({{"BIG", make_solid_picture(4, 3, 1)},
+                    {"SMALL", make_solid_picture(2, 2, 2)},
+                    {"HOLEY", make_picture(2, 3, {{{0, 1, 3}, {2, 1, 3}}, {}})}});
     EXPECT_EQ(composed_rows(wad, 6, 4, {{0, 0, 0}, {1, 2, 1}}),
               (std::vector<std::string>{"1111..", "1111..", "1221..", ".22..."}));
     // The other order: the big patch covers the small one.
@@ -118,10 +132,10 @@ TEST(TexturePicture, LaterPatchesAreDrawnOverEarlierOnesInDefinitionOrder) {
 }
 
 TEST(TexturePicture, RowsAreCountedAsTheAnalysisCountsThem) {
-    PatchWad wad({// Rows run on from 255 to 0, and only rows below 256 are drawn.
-                  {"TALL", make_picture(1, 300, {{{250, 10, 4}}})},
-                  // Rows at or past the patch's height are not drawn.
-                  {"SHORT", make_picture(1, 3, {{{1, 5, 5}}})}});
+    PictureWad wad({// Rows run on from 255 to 0, and only rows below 256 are drawn.
+                    {"TALL", make_picture(1, 300, {{{250, 10, 4}}})},
+                    // Rows at or past the patch's height are not drawn.
+                    {"SHORT", make_picture(1, 3, {{{1, 5, 5}}})}});
     const std::vector<std::string> tall = composed_rows(wad, 1, 300, {{0, 0, 0}});
     ASSERT_EQ(tall.size(), 300u);
     for (std::size_t y = 0; y < tall.size(); ++y)
@@ -141,14 +155,14 @@ TEST(TexturePicture, DamagedPicturesAreDrawnAsFarAsTheyGo) {
     test::put_i32(picture, 16);
     test::put_i32(picture, 1000);
     picture.insert(picture.end(), {0, 6, 0, 7, 7});
-    PatchWad wad({{"CUT", picture}});
+    PictureWad wad({{"CUT", picture}});
     EXPECT_EQ(composed_rows(wad, 3, 6, {{0, 0, 0}}),
               (std::vector<std::string>{"7..", "7..", "0..", "0..", "0..", "0.."}));
     EXPECT_EQ(wad.analyze(3, 6, {{0, 0, 0}}).transparent, 1);
 }
 
 TEST(TexturePicture, MissingPatchesAndUndrawableTextures) {
-    PatchWad wad({{"WALL", make_solid_picture(2, 2, 1)}});
+    PictureWad wad({{"WALL", make_solid_picture(2, 2, 1)}});
     const std::int16_t nowhere = wad.missing_index();
     // The third placement's patch is missing: no picture, and its index is told.
     ComposedTexture composed = wad.compose(4, 2, {{0, 0, 0}, {2, 0, 0}, {1, 0, nowhere}});
@@ -176,7 +190,7 @@ TEST(TexturePicture, ColumnsThatShareOneLongChainOfPostsAreRefused) {
     for (int p = 0; p < 2000; ++p)
         picture.insert(picture.end(), {0, 0, 0, 0});
     picture.push_back(0xFF);
-    PatchWad wad({{"CHAIN", picture}});
+    PictureWad wad({{"CHAIN", picture}});
     const ComposedTexture composed = wad.compose(width, 8, {{0, 0, 0}});
     EXPECT_FALSE(composed.picture);
     EXPECT_NE(composed.refusal.find("CHAIN"), std::string::npos);
@@ -212,7 +226,7 @@ TEST(TexturePicture, UncoveredPixelsAgreeWithTheAnalysis) {
                              make_picture(static_cast<std::int16_t>(width),
                                           static_cast<std::int16_t>(height), columns));
     }
-    PatchWad wad(patches);
+    PictureWad wad(patches);
     int transparent = 0;
     int opaque = 0;
     for (int t = 0; t < 600; ++t) {
