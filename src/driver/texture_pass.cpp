@@ -14,7 +14,6 @@ namespace zov {
 namespace {
 
 constexpr std::int64_t definition_header_size = 22;
-constexpr std::int64_t placement_size = 10;
 
 bool is_texture_wad(const RunState& state, WadKind kind) {
     return kind == WadKind::pwad || !state.settings.pwad_in_use;
@@ -23,6 +22,20 @@ bool is_texture_wad(const RunState& state, WadKind kind) {
 // "texture 5 (BIGDOOR1)": the number always, since a damaged name may read as nothing.
 std::string texture_label(std::int32_t k, const LumpName& name) {
     return "texture " + std::to_string(k) + " (" + printable_lump_name(name) + ")";
+}
+
+// read_texture_definition, kept where the texture loop can have it inlined.
+inline std::optional<TextureDefinition> read_definition_at(const ByteReader& lump,
+                                                           std::int32_t offset) {
+    const auto header = lump.sub(offset, definition_header_size);
+    if (!header)
+        return std::nullopt;
+    TextureDefinition definition{*header->name(0), *header->i16(12), *header->i16(14),
+                                 *header->i16(20), std::nullopt};
+    definition.placements =
+        lump.sub(offset + definition_header_size,
+                 std::max<std::int64_t>(definition.patch_count, 0) * placement_size);
+    return definition;
 }
 
 // Analyses already made in this TEXTURE1, by definition offset: an offset table may name
@@ -85,7 +98,7 @@ const TextureAnalysis& analyze_once(RunState& state, std::int32_t offset, std::i
 bool write_definition(RunState& state, const WadFile& wad, const ByteReader& lump, std::int32_t k,
                       std::int32_t offset, std::span<const LumpName> patch_names,
                       TextureWork& work) {
-    const std::optional<TextureDefinition> definition = read_texture_definition(lump, offset);
+    const std::optional<TextureDefinition> definition = read_definition_at(lump, offset);
     if (!definition) {
         state.console.warning("texture " + std::to_string(k) + " of TEXTURE1 in " + wad.path() +
                               " lies outside the lump; it is dropped");
@@ -152,9 +165,10 @@ void write_texture_section(RunState& state, WadFile& wad, const Directory& direc
 } // namespace
 
 bool is_special_texture_name(const LumpName& name) {
-    const char* text = reinterpret_cast<const char*>(name.data());
-    return std::strncmp(text, "SKINEDGE", 8) == 0 || std::strncmp(text, "SKY2", 4) == 0 ||
-           std::strncmp(text, "ZZZFACE3", 8) == 0;
+    // The patterns hold no NUL, so a byte comparison matches as a string comparison
+    // would, and compiles to a few word compares.
+    return std::memcmp(name.data(), "SKINEDGE", 8) == 0 ||
+           std::memcmp(name.data(), "SKY2", 4) == 0 || std::memcmp(name.data(), "ZZZFACE3", 8) == 0;
 }
 
 void report_missing_patch(RunState& state, const LumpName& texture, std::int32_t patch_index,
@@ -182,15 +196,7 @@ std::int32_t definition_offset(const ByteReader& lump, std::int32_t k) {
 
 std::optional<TextureDefinition> read_texture_definition(const ByteReader& lump,
                                                          std::int32_t offset) {
-    const auto header = lump.sub(offset, definition_header_size);
-    if (!header)
-        return std::nullopt;
-    TextureDefinition definition{*header->name(0), *header->i16(12), *header->i16(14),
-                                 *header->i16(20), std::nullopt};
-    definition.placements =
-        lump.sub(offset + definition_header_size,
-                 std::max<std::int64_t>(definition.patch_count, 0) * placement_size);
-    return definition;
+    return read_definition_at(lump, offset);
 }
 
 const LumpNode* find_texture1(RunState& state, WadKind kind, const WadFile& wad,

@@ -10,8 +10,6 @@ namespace zov {
 
 namespace {
 
-constexpr std::int64_t placement_size = 10;
-
 using Stamp = TextureScratch::Stamp;
 using RowInterval = TextureScratch::RowInterval;
 using ActiveStamp = TextureScratch::ActiveStamp;
@@ -226,31 +224,14 @@ std::optional<std::int32_t> resolve_placements(const PatchIndexes& patches, std:
                                                std::span<const LumpName> patch_names,
                                                std::vector<PlacedPatch>& placed) {
     placed.clear();
-    LumpName cached_name{}; // the cache starts as eight zero bytes with no node
-    const LumpNode* cached_patch = nullptr;
-    for (std::int16_t p = 0; p < patch_count; ++p) {
-        const std::int32_t origin_x = *placements.i16(p * placement_size);
-        const std::int32_t origin_y = *placements.i16(p * placement_size + 2);
-        const std::int32_t patch_index = *placements.i16(p * placement_size + 4);
-        // A placement right of the texture is skipped before its patch is looked up.
-        if (origin_x >= width)
-            continue;
-        if (patch_index < 0 || static_cast<std::size_t>(patch_index) >= patch_names.size()) {
-            placed.clear();
-            return patch_index;
-        }
-        const LumpName& name = patch_names[static_cast<std::size_t>(patch_index)];
-        if (!lump_names_match(name, cached_name)) {
-            copy_lump_name(cached_name, name);
-            cached_patch = patches.find(name);
-        }
-        if (cached_patch == nullptr) {
-            placed.clear();
-            return patch_index;
-        }
-        placed.push_back({origin_x, origin_y, cached_patch});
-    }
-    return std::nullopt;
+    const auto missing = for_each_placed_patch(
+        patches, width, patch_count, placements, patch_names,
+        [&](std::int32_t origin_x, std::int32_t origin_y, const LumpNode* patch) {
+            placed.push_back({origin_x, origin_y, patch});
+        });
+    if (missing)
+        placed.clear();
+    return missing;
 }
 
 void analyze_texture(const PatchIndexes& patches, std::int32_t width, std::int32_t height,
@@ -264,37 +245,33 @@ void analyze_texture(const PatchIndexes& patches, std::int32_t width, std::int32
     result = TextureAnalysis{0, 0, std::move(result.column_map), 0};
     result.column_map.assign(static_cast<std::size_t>(width), 0);
 
-    std::vector<PlacedPatch>& placed = scratch.placed;
-    if (const auto missing =
-            resolve_placements(patches, width, patch_count, placements, patch_names, placed)) {
-        result.column_map.clear();
-        result.missing_patch_index = *missing;
-        return;
-    }
-    // One opaque patch at the origin: nothing to compose, whatever its size.
-    if (patch_count == 1 && placed.size() == 1 && placed[0].origin_x == 0 &&
-        placed[0].origin_y == 0 && placed[0].patch->see_through == 0) {
-        result.column_map.clear();
-        result.patch_count = 1;
-        return;
-    }
-
     std::vector<std::int32_t>& count_changes = scratch.count_changes;
     count_changes.assign(static_cast<std::size_t>(width) + 1, 0);
     std::vector<Stamp>& stamps = scratch.stamps;
     stamps.clear();
-    for (const PlacedPatch& placement : placed) {
-        const std::int32_t origin_x = placement.origin_x;
-        const std::int32_t origin_y = placement.origin_y;
-        const LumpNode* patch = placement.patch;
-        const std::int32_t first_column = std::max(origin_x, 0);
-        const std::int32_t end_column = std::min(origin_x + patch->patch_width, width);
-        if (first_column >= end_column)
-            continue;
-        ++count_changes[static_cast<std::size_t>(first_column)];
-        --count_changes[static_cast<std::size_t>(end_column)];
-        if (patch->patch_height > 0 && origin_y < height && origin_y + patch->patch_height > 0)
-            stamps.push_back({origin_x, origin_y, first_column, end_column, patch});
+    bool one_opaque_patch = false;
+    const auto missing = for_each_placed_patch(
+        patches, width, patch_count, placements, patch_names,
+        [&](std::int32_t origin_x, std::int32_t origin_y, const LumpNode* patch) {
+            // One opaque patch at the origin: nothing to compose, whatever its size.
+            if (origin_x == 0 && origin_y == 0 && patch_count == 1 && patch->see_through == 0) {
+                one_opaque_patch = true;
+                return;
+            }
+            const std::int32_t first_column = std::max(origin_x, 0);
+            const std::int32_t end_column = std::min(origin_x + patch->patch_width, width);
+            if (first_column >= end_column)
+                return;
+            ++count_changes[static_cast<std::size_t>(first_column)];
+            --count_changes[static_cast<std::size_t>(end_column)];
+            if (patch->patch_height > 0 && origin_y < height && origin_y + patch->patch_height > 0)
+                stamps.push_back({origin_x, origin_y, first_column, end_column, patch});
+        });
+    if (missing || one_opaque_patch) {
+        result.column_map.clear();
+        result.missing_patch_index = missing.value_or(0);
+        result.patch_count = missing ? 0 : 1;
+        return;
     }
 
     result.patch_count = patch_count;

@@ -30,13 +30,46 @@ struct PlacedPatch {
     const LumpNode* patch = nullptr;
 };
 
+// A texture definition's patch placements are 10 bytes each: origin x, origin y, patch
+// index, two unread fields.
+constexpr std::int64_t placement_size = 10;
+
 // Finds the patches of the patch_count placements in placements as the analysis finds
-// them, into placed (emptied first): a placement right of the texture (origin x >= width)
-// is skipped before its patch is looked up; an index outside patch_names, or a name
-// patches does not find, is missing. Consecutive placements naming matching names make
-// one lookup, the first compared with eight zero bytes, so a first name of only zero and
-// space bytes is missing. Returns the patch index of the first placement whose patch is
-// missing (placed then empty), or nothing.
+// them, and calls on_placed(origin_x, origin_y, patch) for each found one in order: a
+// placement right of the texture (origin x >= width) is skipped before its patch is
+// looked up; an index outside patch_names, or a name patches does not find, is missing
+// and ends the walk. Consecutive placements naming matching names make one lookup, the
+// first compared with eight zero bytes, so a first name of only zero and space bytes is
+// missing. Returns the patch index of the missing placement, or nothing.
+template <typename OnPlaced>
+std::optional<std::int32_t>
+for_each_placed_patch(const PatchIndexes& patches, std::int32_t width, std::int16_t patch_count,
+                      const ByteReader& placements, std::span<const LumpName> patch_names,
+                      OnPlaced&& on_placed) {
+    LumpName cached_name{}; // the cache starts as eight zero bytes with no node
+    const LumpNode* cached_patch = nullptr;
+    for (std::int16_t p = 0; p < patch_count; ++p) {
+        const std::int32_t origin_x = *placements.i16(p * placement_size);
+        const std::int32_t origin_y = *placements.i16(p * placement_size + 2);
+        const std::int32_t patch_index = *placements.i16(p * placement_size + 4);
+        if (origin_x >= width)
+            continue;
+        if (patch_index < 0 || static_cast<std::size_t>(patch_index) >= patch_names.size())
+            return patch_index;
+        const LumpName& name = patch_names[static_cast<std::size_t>(patch_index)];
+        if (!lump_names_match(name, cached_name)) {
+            copy_lump_name(cached_name, name);
+            cached_patch = patches.find(name);
+        }
+        if (cached_patch == nullptr)
+            return patch_index;
+        on_placed(origin_x, origin_y, cached_patch);
+    }
+    return std::nullopt;
+}
+
+// The found placements of for_each_placed_patch, into placed (emptied first, and left
+// empty when a patch is missing). Returns the missing patch's index, or nothing.
 std::optional<std::int32_t> resolve_placements(const PatchIndexes& patches, std::int32_t width,
                                                std::int16_t patch_count,
                                                const ByteReader& placements,
@@ -66,7 +99,6 @@ struct TextureScratch {
     };
     using End = std::pair<std::int32_t, const Stamp*>;
 
-    std::vector<PlacedPatch> placed;
     std::vector<std::int32_t> count_changes;
     std::vector<Stamp> stamps;
     std::vector<std::int32_t> edges;
