@@ -50,13 +50,13 @@ struct Command {
     int (*run)(const std::vector<std::string>& arguments);
 };
 
-// The one table of commands: the word after zov_tdt names the command.
+// The one table of commands: the word after zov_tdt names the command. A new command
+// (picture) is dispatched by adding its line here, and its line to help_text.
 constexpr Command commands[] = {
     {"show", run_show_command},
     {"json", run_json_command},
     {"diff", run_diff_command},
     {"check", run_check_command},
-    // More commands are dispatched here.
 };
 
 int dispatch(const std::vector<std::string>& arguments) {
