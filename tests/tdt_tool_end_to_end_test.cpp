@@ -146,7 +146,7 @@ TEST(TdtToolEndToEnd, AFileThatReadsBothWays) {
     const ProgramResult decided = run_tdt_tool_in(dir.path(), {"json", "both.tdt"});
     EXPECT_EQ(decided.status, 2);
     EXPECT_EQ(decided.err, "zov_tdt: both.tdt: the file reads both with a texture section (1 "
-                           "records) and without one; say which with --textures or "
+                           "record) and without one; say which with --textures or "
                            "--no-textures\n");
     EXPECT_EQ(run_tdt_tool_in(dir.path(), {"check", "both.tdt"}).status, 2);
     const ProgramResult with = run_tdt_tool_in(dir.path(), {"json", "--textures", "both.tdt"});

@@ -174,9 +174,9 @@ TdtReadResult read_tdt(std::span<const std::uint8_t> file, TextureReading readin
     Reading without = read_without_textures(bytes);
     if (with.contents && without.contents) {
         TdtReadResult result;
-        result.error = "the file reads both with a texture section (" +
-                       std::to_string(with.contents->textures->records.size()) +
-                       " records) and without one";
+        const std::size_t records = with.contents->textures->records.size();
+        result.error = "the file reads both with a texture section (" + std::to_string(records) +
+                       (records == 1 ? " record" : " records") + ") and without one";
         result.ambiguous = true;
         return result;
     }

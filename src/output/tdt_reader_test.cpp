@@ -223,7 +223,7 @@ TEST(TdtReader, AFileThatReadsBothWaysNeedsTheReadingNamed) {
     EXPECT_FALSE(decided.contents);
     EXPECT_TRUE(decided.ambiguous);
     EXPECT_EQ(decided.error,
-              "the file reads both with a texture section (1 records) and without one");
+              "the file reads both with a texture section (1 record) and without one");
 
     const TdtReadResult with = read_tdt(both_ways, TextureReading::with_textures);
     ASSERT_TRUE(with.contents);
