@@ -1,6 +1,7 @@
 #include "tdt_tool/json_command.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "tdt_tool/tdt_input.h"
 
@@ -55,17 +56,21 @@ std::string json_record(const TextureRecord& record) {
            ", \"column_map\": " + json_column_map(record) + "}";
 }
 
-std::string json_textures(const std::optional<TextureSection>& textures) {
-    if (!textures)
-        return "null";
-    std::string text =
-        "{\n    \"texture_count\": " + std::to_string(textures->texture_count) + ",\n";
-    text += "    \"records\": [";
+using Sink = std::function<void(std::string_view)>;
+
+// One record a line, each handed to write as it is made: a large file is never held
+// as one text.
+void write_json_textures(const std::optional<TextureSection>& textures, const Sink& write) {
+    if (!textures) {
+        write("null");
+        return;
+    }
+    write("{\n    \"texture_count\": " + std::to_string(textures->texture_count) + ",\n");
+    write("    \"records\": [");
     const auto& records = textures->records;
     for (std::size_t i = 0; i < records.size(); ++i)
-        text += (i == 0 ? "\n      " : ",\n      ") + json_record(records[i]);
-    text += records.empty() ? "]\n  }" : "\n    ]\n  }";
-    return text;
+        write((i == 0 ? "\n      " : ",\n      ") + json_record(records[i]));
+    write(records.empty() ? "]\n  }" : "\n    ]\n  }");
 }
 
 std::string json_names(const std::vector<LumpName>& names) {
@@ -77,13 +82,20 @@ std::string json_names(const std::vector<LumpName>& names) {
 
 } // namespace
 
-std::string tdt_json(const TdtContents& contents) {
-    std::string text = "{\n  \"textures\": " + json_textures(contents.textures);
+void write_tdt_json(const TdtContents& contents, const Sink& write) {
+    write("{\n  \"textures\": ");
+    write_json_textures(contents.textures, write);
     for (const ListSection section : tdt_layout::list_sections) {
-        text += ",\n  \"" + std::string(tdt_layout::list_section_name(section)) +
-                "\": " + json_names(contents.list(section).names);
+        write(",\n  \"" + std::string(tdt_layout::list_section_name(section)) +
+              "\": " + json_names(contents.list(section).names));
     }
-    return text + "\n}\n";
+    write("\n}\n");
+}
+
+std::string tdt_json(const TdtContents& contents) {
+    std::string text;
+    write_tdt_json(contents, [&text](std::string_view piece) { text.append(piece); });
+    return text;
 }
 
 int run_json_command(const std::vector<std::string>& arguments) {
@@ -93,7 +105,7 @@ int run_json_command(const std::vector<std::string>& arguments) {
     const auto contents = load_tdt_or_report(parsed->files[0], parsed->reading);
     if (!contents)
         return exit_trouble;
-    print_out(tdt_json(*contents));
+    write_tdt_json(*contents, print_out);
     return exit_same;
 }
 

@@ -1,7 +1,9 @@
 // zov_tdt json FILE: the whole file as JSON.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/tdt_reader.h"
@@ -13,6 +15,10 @@ namespace zov::tdt_tool {
 // Names are strings of their 8 bytes with every byte outside printable ASCII written
 // as \u00XX, so the text is plain ASCII and says exactly which bytes the file holds.
 std::string tdt_json(const TdtContents& contents);
+
+// The same text, handed to write a piece at a time.
+void write_tdt_json(const TdtContents& contents,
+                    const std::function<void(std::string_view)>& write);
 
 // arguments: those after the word "json". Returns the exit status.
 int run_json_command(const std::vector<std::string>& arguments);

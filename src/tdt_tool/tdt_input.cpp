@@ -66,12 +66,13 @@ LoadedTdt load_tdt(const std::string& path, TextureReading reading) {
     char buffer[1 << 16];
     for (;;) {
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        loaded.bytes.insert(loaded.bytes.end(), buffer, buffer + got);
-        if (loaded.bytes.size() > largest_file) {
+        // Checked before the bytes are kept, so an endless file takes no more memory.
+        if (got > largest_file - loaded.bytes.size()) {
             loaded.error = path + ": larger than 256 MiB, which no TDT file is";
-            loaded.bytes.clear();
+            loaded.bytes = {};
             return loaded;
         }
+        loaded.bytes.insert(loaded.bytes.end(), buffer, buffer + got);
         if (got < sizeof buffer)
             break;
     }
