@@ -96,6 +96,10 @@ int main(int argc, char** argv) {
 #endif
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status = dispatch(arguments);
-    std::fflush(stdout);
+    // What was printed is the command's product: output not written whole is trouble.
+    if (!finish_output()) {
+        report("can't write standard output; check the disk or the file it goes to");
+        return exit_trouble;
+    }
     return status;
 }

@@ -1,5 +1,6 @@
 #include "tdt_tool/tdt_input.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -100,9 +101,27 @@ std::optional<TdtContents> load_tdt_or_report(const std::string& path, TextureRe
     return std::move(loaded.contents);
 }
 
+namespace {
+// The first error in writing standard output, or 0.
+int output_error = 0;
+
+void note_output_error() {
+    if (output_error == 0)
+        output_error = errno != 0 ? errno : EIO;
+}
+} // namespace
+
 void print_out(std::string_view text) {
-    // Output that can't be written (a closed pipe) is not the command's failure.
-    (void)std::fwrite(text.data(), 1, text.size(), stdout);
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+        note_output_error();
+}
+
+bool finish_output() {
+    errno = 0;
+    if (std::fflush(stdout) != 0)
+        note_output_error();
+    return output_error == 0 || output_error == EPIPE;
 }
 
 void report(std::string_view line) {

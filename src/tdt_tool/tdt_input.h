@@ -45,6 +45,9 @@ std::optional<TdtContents> load_tdt_or_report(const std::string& path, TextureRe
 
 // Writes text to standard output as it is.
 void print_out(std::string_view text);
+// Flushes standard output. False when some of it could not be written, unless only
+// because a pipe's reader stopped reading (zov_tdt show FILE | head).
+bool finish_output();
 // "zov_tdt: <line>" on standard error.
 void report(std::string_view line);
 
