@@ -83,7 +83,7 @@ struct PictureRun {
         write_text(dir / "zov.ini", ini);
         std::vector<std::string> all{"picture"};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        result = run_binary_in(tdt_program_path(), dir.path(), all);
+        result = run_tdt_tool_in(dir.path(), all);
     }
 };
 
