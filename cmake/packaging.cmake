@@ -22,41 +22,51 @@ if(WIN32)
                  @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${zov_windows_text}/LICENSE
                  @ONLY NEWLINE_STYLE CRLF)
-  # The manual page as plain text, rendered from its source at build time.
+  # The manual pages as plain text, rendered from their sources at build time.
   find_program(ZOV_GROFF groff)
   if(ZOV_GROFF)
-    set(zov_manual_text ${zov_windows_text}/zov_pre.txt)
-    add_custom_command(
-      OUTPUT ${zov_manual_text}
-      COMMAND ${CMAKE_COMMAND} -DGROFF=${ZOV_GROFF} -DINPUT=${PROJECT_SOURCE_DIR}/docs/zov_pre.1
-              -DOUTPUT=${zov_manual_text} -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
-      DEPENDS ${PROJECT_SOURCE_DIR}/docs/zov_pre.1 ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
-      COMMENT "Rendering the manual page as text")
-    add_custom_target(zov_manual_text ALL DEPENDS ${zov_manual_text})
-    install(FILES ${zov_manual_text} DESTINATION .)
+    set(zov_manual_texts)
+    foreach(program zov_pre zov_tdt)
+      set(zov_manual_text ${zov_windows_text}/${program}.txt)
+      add_custom_command(
+        OUTPUT ${zov_manual_text}
+        COMMAND ${CMAKE_COMMAND} -DGROFF=${ZOV_GROFF} -DINPUT=${PROJECT_SOURCE_DIR}/docs/${program}.1
+                -DOUTPUT=${zov_manual_text} -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+        DEPENDS ${PROJECT_SOURCE_DIR}/docs/${program}.1 ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+        COMMENT "Rendering the manual page of ${program} as text")
+      list(APPEND zov_manual_texts ${zov_manual_text})
+    endforeach()
+    add_custom_target(zov_manual_text ALL DEPENDS ${zov_manual_texts})
+    install(FILES ${zov_manual_texts} DESTINATION .)
   else()
-    message(WARNING "groff not found: the .zip will not carry zov_pre.txt (apt-get install groff-base)")
+    message(WARNING "groff not found: the .zip will not carry zov_pre.txt and zov_tdt.txt (apt-get install groff-base)")
   endif()
-  install(TARGETS zov_pre RUNTIME DESTINATION .)
+  install(TARGETS zov_pre zov_tdt RUNTIME DESTINATION .)
   install(FILES ${zov_windows_text}/README.txt ${zov_windows_text}/LICENSE
                 ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
   install(FILES ${zov_example_files} DESTINATION examples)
 else()
-  install(TARGETS zov_pre RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # The manual page is installed compressed, as man-db and Debian expect.
-  set(zov_man_page ${PROJECT_SOURCE_DIR}/docs/zov_pre.1)
+  install(TARGETS zov_pre zov_tdt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The manual pages are installed compressed, as man-db and Debian expect.
   find_program(ZOV_GZIP gzip)
-  if(ZOV_GZIP)
-    set(zov_man_page_gz ${PROJECT_BINARY_DIR}/zov_pre.1.gz)
-    add_custom_command(
-      OUTPUT ${zov_man_page_gz}
-      COMMAND ${ZOV_GZIP} -9 -n -c ${zov_man_page} > ${zov_man_page_gz}
-      DEPENDS ${zov_man_page}
-      COMMENT "Compressing the manual page")
-    add_custom_target(zov_man_page ALL DEPENDS ${zov_man_page_gz})
-    install(FILES ${zov_man_page_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  else()
-    install(FILES ${zov_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(zov_man_pages_gz)
+  foreach(program zov_pre zov_tdt)
+    set(zov_man_page ${PROJECT_SOURCE_DIR}/docs/${program}.1)
+    if(ZOV_GZIP)
+      set(zov_man_page_gz ${PROJECT_BINARY_DIR}/${program}.1.gz)
+      add_custom_command(
+        OUTPUT ${zov_man_page_gz}
+        COMMAND ${ZOV_GZIP} -9 -n -c ${zov_man_page} > ${zov_man_page_gz}
+        DEPENDS ${zov_man_page}
+        COMMENT "Compressing the manual page of ${program}")
+      list(APPEND zov_man_pages_gz ${zov_man_page_gz})
+      install(FILES ${zov_man_page_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    else()
+      install(FILES ${zov_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endif()
+  endforeach()
+  if(zov_man_pages_gz)
+    add_custom_target(zov_man_page ALL DEPENDS ${zov_man_pages_gz})
   endif()
   # copyright: the licence statement in Debian's machine-readable form.
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
@@ -76,7 +86,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "zov_pre reads a configuration file, a Doom IWAD and an optional PWAD, and\n\
 writes one binary TDT file: the wall texture table (size, shared columns,\n\
 see-through pixels), the names of the flats, colormaps and 64 KB lumps, and\n\
-the painful and 64x64-grid flat lists of the configuration.")
+the painful and 64x64-grid flat lists of the configuration. zov_tdt reads a\n\
+TDT file back: it shows, prints as JSON, compares and checks it.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)

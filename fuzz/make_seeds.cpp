@@ -1,4 +1,5 @@
 // Writes the fuzzers' seed corpora: make_seeds <corpus dir> [Freedoom IWAD] [second IWAD].
+// TDT seeds are small files laid out by hand, with and without a texture section.
 // Program seeds are small WADs made with the test WAD builder and, when Freedoom WADs
 // are given, small WADs cut from them (a few real textures with their patches and
 // a few flats). The layout of a program seed is described in fuzz_input.h.
@@ -298,6 +299,57 @@ void write_option_seeds(const fs::path& directory) {
     write_text_seed(directory, "stops", "zov_pre\0-p\0--\0-i\0a\0-\0-p"s);
 }
 
+// A TDT file: texture_count and records when textures is given, then the five lists.
+struct TdtRecord {
+    std::string name;
+    std::int16_t width;
+    std::int16_t patch_count;
+    std::int16_t transparent;
+    Bytes column_map;
+};
+
+Bytes tdt_file(const std::optional<std::pair<std::int32_t, std::vector<TdtRecord>>>& textures,
+               const std::vector<std::vector<std::string>>& lists) {
+    Bytes out;
+    if (textures) {
+        put_i32(out, textures->first);
+        for (const TdtRecord& record : textures->second) {
+            put_name(out, record.name);
+            for (const std::int32_t field :
+                 {record.width, std::int16_t{64}, record.patch_count, record.transparent})
+                put_i16(out, field);
+            out.insert(out.end(), record.column_map.begin(), record.column_map.end());
+        }
+    }
+    for (const auto& names : lists) {
+        put_i32(out, static_cast<std::int32_t>(names.size()));
+        for (const std::string& name : names)
+            put_name(out, name);
+    }
+    return out;
+}
+
+void write_tdt_seeds(const fs::path& directory) {
+    using namespace std::string_literals;
+    const std::vector<std::vector<std::string>> lists = {
+        {"FLOOR0_1", "NUKAGE1"}, {"NUKAGE1"}, {"FLOOR0_1"}, {"TITLEPIC"}, {"COLORMAP"}};
+    write_seed(directory, "empty_lists", tdt_file(std::nullopt, {{}, {}, {}, {}, {}}));
+    write_seed(directory, "lists", tdt_file(std::nullopt, lists));
+    write_seed(directory, "textures",
+               tdt_file(std::pair{3, std::vector<TdtRecord>{{"BRICK", 64, 1, 0, {}},
+                                                            {"WINDOW", 16, 1, 1, {}},
+                                                            {"DOUBLE", 4, 3, 0, {0, 1, 1, 0}}}},
+                        lists));
+    write_seed(directory, "dropped_textures",
+               tdt_file(std::pair{10, std::vector<TdtRecord>{{"A\0x"s, 2, 2, 1, {1, 1}}}},
+                        {{"F"}, {}, {}, {}, {}}));
+    // Reads with a texture section and without one.
+    Bytes both;
+    for (const std::int32_t word : {2, 0, 0, 4, 2, 1, 0, 0, 0, 0, 0})
+        put_i32(both, word);
+    write_seed(directory, "both_readings", both);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -322,5 +374,6 @@ int main(int argc, char** argv) {
     }
     write_configuration_seeds(corpus / "configuration");
     write_option_seeds(corpus / "options");
+    write_tdt_seeds(corpus / "tdt");
     return 0;
 }

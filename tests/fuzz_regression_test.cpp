@@ -11,6 +11,8 @@
 #include "../fuzz/fuzz_input.h"
 #include "driver/configuration_reader.h"
 #include "driver/option_scanner.h"
+#include "output/tdt_reader.h"
+#include "output/tdt_replay.h"
 #include "program_runner.h"
 #include "wad_builder.h"
 
@@ -87,6 +89,24 @@ TEST_P(OptionsInput, AreScanned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kept, OptionsInput, testing::ValuesIn(inputs_for("options")), case_name);
+
+class TdtInput : public testing::TestWithParam<fs::path> {};
+
+// What each reading takes from the file, the writers give back byte for byte.
+TEST_P(TdtInput, ReadsBackAsWritten) {
+    const Bytes input = read_file(GetParam());
+    for (const TextureReading reading : {TextureReading::decide, TextureReading::with_textures,
+                                         TextureReading::without_textures}) {
+        const TdtReadResult read = read_tdt(input, reading);
+        if (!read.contents) {
+            EXPECT_FALSE(read.error.empty());
+        } else if (!why_not_replayable(*read.contents)) {
+            EXPECT_EQ(replay_through_writers(*read.contents).bytes, input);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, TdtInput, testing::ValuesIn(inputs_for("tdt")), case_name);
 
 } // namespace
 } // namespace zov::test

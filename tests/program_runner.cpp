@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <poll.h>
 #include <stdexcept>
@@ -19,6 +20,11 @@ namespace zov::test {
 std::filesystem::path program_path() {
     const char* under_test = std::getenv("ZOV_PRE_UNDER_TEST");
     return under_test != nullptr && *under_test != '\0' ? under_test : ZOV_PRE_PATH;
+}
+
+std::filesystem::path tdt_tool_path() {
+    const char* under_test = std::getenv("ZOV_TDT_UNDER_TEST");
+    return under_test != nullptr && *under_test != '\0' ? under_test : ZOV_TDT_PATH;
 }
 
 bool program_is_windows() {
@@ -62,16 +68,13 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
     }
 }
 
-} // namespace
-
-ProgramResult run_program_in(const std::filesystem::path& directory,
-                             const std::vector<std::string>& arguments,
-                             const ProgramLimits& limits) {
+ProgramResult run_binary_in(const std::string& binary, const std::filesystem::path& directory,
+                            const std::vector<std::string>& arguments,
+                            const ProgramLimits& limits) {
     int out_pipe[2];
     int err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
         throw std::runtime_error("pipe failed");
-    const std::string binary = program_path().string();
     const pid_t child = fork();
     if (child == 0) {
         dup2(out_pipe[1], 1);
@@ -101,6 +104,64 @@ ProgramResult run_program_in(const std::filesystem::path& directory,
     waitpid(child, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+// The TDT path that the run's "Output:" line names, relative to directory.
+std::optional<std::filesystem::path> tdt_path_of_run(const std::filesystem::path& directory,
+                                                     const std::string& out) {
+    static const std::string marker = "\n==   Output: ";
+    const auto at = out.rfind(marker);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const auto start = at + marker.size();
+    return directory / out.substr(start, out.find('\n', start) - start);
+}
+
+// A run that printed its whole listing (header to the colormaps section) and ended
+// well must have written a file that zov_tdt shows as that listing.
+void check_listing_against_show(const std::filesystem::path& directory, const ProgramResult& run) {
+    if (run.status != 0 ||
+        run.out.find("\nNAME       WIDTH  HEIGHT  PATCH_COUNT  TRANSPARENT\n") ==
+            std::string::npos ||
+        run.out.find("\ncolormaps\n\n") == std::string::npos)
+        return;
+    const auto tdt = tdt_path_of_run(directory, run.out);
+    std::error_code error;
+    if (!tdt || !std::filesystem::is_regular_file(*tdt, error))
+        return;
+    const ProgramResult show =
+        run_binary_in(tdt_tool_path().string(), directory, {"show", tdt->string()}, {});
+    EXPECT_EQ(show.status, 0) << "zov_tdt show " << tdt->string() << ": " << show.err;
+    EXPECT_EQ(show.out, listing_without_messages(run.out))
+        << "zov_tdt show differs from the listing of zov_pre -p";
+}
+
+} // namespace
+
+std::string listing_without_messages(const std::string& out) {
+    std::string listing;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        const auto end = out.find('\n', start);
+        const auto next = end == std::string::npos ? out.size() : end + 1;
+        if (out.compare(start, 2, "==") != 0)
+            listing.append(out, start, next - start);
+        start = next;
+    }
+    return listing;
+}
+
+ProgramResult run_program_in(const std::filesystem::path& directory,
+                             const std::vector<std::string>& arguments,
+                             const ProgramLimits& limits) {
+    ProgramResult result = run_binary_in(program_path().string(), directory, arguments, limits);
+    check_listing_against_show(directory, result);
+    return result;
+}
+
+ProgramResult run_tdt_tool_in(const std::filesystem::path& directory,
+                              const std::vector<std::string>& arguments) {
+    return run_binary_in(tdt_tool_path().string(), directory, arguments, {});
 }
 
 TempDir::TempDir() {

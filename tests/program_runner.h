@@ -36,9 +36,24 @@ bool program_is_windows();
     if (::zov::test::program_is_windows())                                                         \
     GTEST_SKIP() << "POSIX only: " << (why)
 
+// Runs zov_pre. A run that printed the whole listing (-p) and wrote its TDT file is
+// also checked against zov_tdt show of that file: the same lines, but for those that
+// begin with "==".
 ProgramResult run_program_in(const std::filesystem::path& directory,
                              const std::vector<std::string>& arguments,
                              const ProgramLimits& limits = {});
+
+// The path of the zov_tdt binary under test: the build's own, or the one that the
+// environment variable ZOV_TDT_UNDER_TEST names.
+std::filesystem::path tdt_tool_path();
+
+// Runs zov_tdt with arguments in directory.
+ProgramResult run_tdt_tool_in(const std::filesystem::path& directory,
+                              const std::vector<std::string>& arguments);
+
+// The listing of a zov_pre run as zov_tdt show gives it: stdout without the lines
+// that begin with "==".
+std::string listing_without_messages(const std::string& out);
 
 // A fresh directory, removed with everything in it at the end of its scope.
 class TempDir {

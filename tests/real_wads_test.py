@@ -2,7 +2,7 @@
 """Runs zov_pre on the Freedoom and FreeDM IWADs and checks its TDT file and listing
 against python3-omg's independent reading of the same WADs.
 
-Usage: real_wads_test.py PATH_TO_ZOV_PRE
+Usage: real_wads_test.py PATH_TO_ZOV_PRE [PATH_TO_ZOV_TDT]
 
 The TDT file is parsed here from its layout alone: the texture section (records walked
 by their width and patch count), then the five name sections, which must end the file.
@@ -13,9 +13,14 @@ The flats, 64K lumps and colormaps must be the names that omg's directory entrie
   colormaps  the entries between C_START and C_END.
 The texture records must follow omg's reading of the texture WAD's TEXTURE1.
 
+zov_tdt (beside zov_pre unless named) reads each file back: show must print the
+listing without its "==" lines, json must parse and hold what was parsed here, and
+diff of freedoom2 alone against freedoom2 + freedm must name what the PWAD changed.
+
 Exits 77 (skipped) when a WAD or omg is missing, unless CI is "true": then it fails.
 """
 
+import json
 import os
 import struct
 import subprocess
@@ -157,7 +162,60 @@ def listing_section(heading, names, empty_line):
     return b"\n" + heading + b"\n\n" + body
 
 
-def run_case(program, iwad, pwad):
+def run_tdt_tool(tool, arguments, cwd):
+    return subprocess.run([tool] + arguments, cwd=cwd, capture_output=True, timeout=300)
+
+
+def listing_without_messages(out):
+    return b"".join(line for line in out.splitlines(keepends=True) if not line.startswith(b"=="))
+
+
+def json_bytes(text):
+    """The bytes a JSON name string stands for: every character is one byte."""
+    return text.encode("latin-1")
+
+
+def check_read_back(label, tool, tdt, stdout, records, found):
+    """zov_tdt show and json of the TDT file, against the listing and the records and
+    names parsed here."""
+    with tempfile.TemporaryDirectory(prefix="zov_real_tdt_") as directory:
+        with open(os.path.join(directory, "out.tdt"), "wb") as f:
+            f.write(tdt)
+        show = run_tdt_tool(tool, ["show", "out.tdt"], directory)
+        result = run_tdt_tool(tool, ["json", "out.tdt"], directory)
+    check(show.returncode == 0, "%s: zov_tdt show: status %d" % (label, show.returncode))
+    check(
+        show.stdout == listing_without_messages(stdout),
+        "%s: zov_tdt show differs from the listing" % label,
+    )
+    if not check(result.returncode == 0, "%s: json: status %d" % (label, result.returncode)):
+        return
+    try:
+        document = json.loads(result.stdout.decode("ascii"))
+    except (UnicodeDecodeError, ValueError) as error:
+        check(False, "%s: zov_tdt json is not ASCII JSON: %s" % (label, error))
+        return
+    textures = document["textures"]
+    json_records = []
+    for r in textures["records"] if textures else []:
+        column_map = r["column_map"]
+        if column_map is not None:
+            column_map = bytes(int(c) for c in column_map)
+        json_records.append(
+            (json_bytes(r["name"]),)
+            + tuple(r[key] for key in ("width", "height", "patch_count", "transparent"))
+            + (column_map,)
+        )
+    check(json_records == records, "%s: zov_tdt json's texture records differ" % label)
+    sections = ("flats", "painful_flats", "grid_flats", "lumps_64k", "colormaps")
+    for key, section in zip(found, sections):
+        check(
+            [json_bytes(n) for n in document[section]] == found[key],
+            "%s: zov_tdt json's %s differ" % (label, section),
+        )
+
+
+def run_case(program, tool, iwad, pwad):
     label = os.path.basename(iwad.path) + (" + " + os.path.basename(pwad.path) if pwad else "")
     with tempfile.TemporaryDirectory(prefix="zov_real_") as directory:
         configuration = "IWAD_FILE=%s\n" % iwad.path
@@ -197,6 +255,7 @@ def run_case(program, iwad, pwad):
         return
     extra = len(tdt) - reader.at
     check(extra == 0, "%s: %d bytes after the last section" % (label, extra))
+    check_read_back(label, tool, tdt, result.stdout, records, found)
     if definitions is not None:
         check_textures(label, records, definitions)
     for key, names in expected.items():
@@ -233,6 +292,55 @@ def run_case(program, iwad, pwad):
             len(found["colormaps"]),
         )
     )
+    return tdt, records, found
+
+
+def keyed_records(records):
+    """The records by (name, occurrence), as zov_tdt diff pairs them: a name given
+    twice pairs first with first."""
+    seen = {}
+    keyed = {}
+    for record in records:
+        name = record[0]
+        keyed[(name, seen.get(name, 0))] = record
+        seen[name] = seen.get(name, 0) + 1
+    return keyed
+
+
+def check_diff(tool, alone, with_pwad):
+    """zov_tdt diff of freedoom2 alone against freedoom2 + freedm: the textures are
+    freedm's, and the flats gain freedm's."""
+    label = "zov_tdt diff freedoom2 freedoom2+freedm"
+    with tempfile.TemporaryDirectory(prefix="zov_real_diff_") as directory:
+        for name, (tdt, _, _) in (("a.tdt", alone), ("b.tdt", with_pwad)):
+            with open(os.path.join(directory, name), "wb") as f:
+                f.write(tdt)
+        result = run_tdt_tool(tool, ["diff", "a.tdt", "b.tdt"], directory)
+    check(result.returncode == 1, "%s: status %d, %r" % (label, result.returncode, result.stderr))
+    lines = result.stdout.decode("ascii").splitlines()
+
+    def named(prefix):
+        """The texture names of the lines that begin with prefix."""
+        rest = [line[len(prefix) :] for line in lines if line.startswith(prefix)]
+        return sorted(r.split(" (")[0].split(":")[0] for r in rest)
+
+    a, b = keyed_records(alone[1]), keyed_records(with_pwad[1])
+
+    def shown(keys):
+        return sorted(key[0].rstrip(b"\0").decode("ascii") for key in keys)
+
+    changed = shown(k for k in b if k in a and a[k][1:] != b[k][1:])
+    check(named("texture added: ") == shown(k for k in b if k not in a), label + ": added")
+    check(named("texture removed: ") == shown(k for k in a if k not in b), label + ": removed")
+    check(named("texture changed: ") == changed, label + ": textures changed")
+    added_flats = [line for line in lines if line.startswith("flats added: ")]
+    expected_flats = len(with_pwad[2]["flats"]) - len(alone[2]["flats"])
+    check(len(added_flats) == expected_flats, label + ": flats added")
+    check(not any(line.startswith("flats removed: ") for line in lines), label + ": flats removed")
+    print(
+        "%s: %d lines, %d textures changed, %d flats added"
+        % (label, len(lines), len(changed), len(added_flats))
+    )
 
 
 def build_pwad(path, texture_source, colormap_source):
@@ -255,10 +363,12 @@ def build_pwad(path, texture_source, colormap_source):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print("usage: real_wads_test.py PATH_TO_ZOV_PRE")
+    if len(sys.argv) not in (2, 3):
+        print("usage: real_wads_test.py PATH_TO_ZOV_PRE [PATH_TO_ZOV_TDT]")
         return 2
     program = os.path.abspath(sys.argv[1])
+    default_tool = os.path.join(os.path.dirname(program), "zov_tdt")
+    tool = os.path.abspath(sys.argv[2] if len(sys.argv) == 3 else default_tool)
     names = ("freedoom2.wad", "freedoom1.wad", "freedm.wad")
     paths = {n: os.path.join(DOOM_DIRECTORY, n) for n in names}
     missing = [p for p in paths.values() if not os.path.isfile(p)]
@@ -266,10 +376,12 @@ def main():
         unavailable("missing " + ", ".join(missing), REQUIRED)
     wads = {n: OmgWad(p) for n, p in paths.items()}
 
-    for name in names:
-        run_case(program, wads[name], None)
+    alone = {name: run_case(program, tool, wads[name], None) for name in names}
     # Two WADs' flats together pass 256 names; the textures come from the PWAD.
-    run_case(program, wads["freedoom2.wad"], wads["freedoom1.wad"])
+    run_case(program, tool, wads["freedoom2.wad"], wads["freedoom1.wad"])
+    with_freedm = run_case(program, tool, wads["freedoom2.wad"], wads["freedm.wad"])
+    if alone["freedoom2.wad"] and with_freedm:
+        check_diff(tool, alone["freedoom2.wad"], with_freedm)
     # The Freedoom WADs hold no colormap markers and no 64K lump: a PWAD written by
     # omg from real lumps adds them.
     with tempfile.TemporaryDirectory(prefix="zov_real_pwad_") as directory:
@@ -277,7 +389,7 @@ def main():
         build_pwad(path, wads["freedoom1.wad"], wads["freedoom2.wad"])
         pwad = OmgWad(path)
         check(pwad.colormaps() and pwad.lumps_64k(), "the PWAD written by omg lacks its lists")
-        run_case(program, wads["freedoom2.wad"], pwad)
+        run_case(program, tool, wads["freedoom2.wad"], pwad)
 
     for message in failures:
         print("FAIL: " + message)

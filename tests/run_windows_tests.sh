@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds zov_pre.exe with MinGW-w64 and runs the end-to-end tests against it under wine.
+# Builds zov_pre.exe and zov_tdt.exe with MinGW-w64 and runs the end-to-end tests against
+# them under wine.
 # Needs g++-mingw-w64-x86-64-posix and wine64, and the Linux build with its tests
 # (default build/; another with ZOV_LINUX_BUILD=dir). Extra arguments go to the test
 # binary; without a --gtest_filter of the caller's, the tests that need what only
@@ -12,13 +13,15 @@ windows_build=${ZOV_WINDOWS_BUILD:-build-windows}
 
 cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DZOV_BUILD_TESTS=OFF > /dev/null
-cmake --build "$windows_build" -j2 --target zov_pre
+cmake --build "$windows_build" -j2 --target zov_pre zov_tdt
 cmake --build "$linux_build" -j2 --target zov_end_to_end_tests
 
 export ZOV_PRE_EXE="$PWD/$windows_build/zov_pre.exe"
 export WINEPREFIX="$PWD/$windows_build/wineprefix"
 export ZOV_PRE_UNDER_TEST="$PWD/tests/wine_zov_pre.sh"
 export ZOV_PRE_WINDOWS=1
+export ZOV_TDT_EXE="$PWD/$windows_build/zov_tdt.exe"
+export ZOV_TDT_UNDER_TEST="$PWD/tests/wine_zov_tdt.sh"
 
 # The first run makes the wine prefix (slow, once); the server then stays up for the
 # tests and is ended afterwards.

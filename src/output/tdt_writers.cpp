@@ -4,14 +4,11 @@
 #include <span>
 #include <string_view>
 
+#include "output/tdt_layout.h"
+
 namespace zov {
 
 namespace {
-
-void write_names(RunState& state, std::span<const LumpName> names) {
-    for (const LumpName& name : names)
-        state.tdt.put_name(name);
-}
 
 void print_names(RunState& state, std::span<const LumpName> names) {
     for (const LumpName& name : names) {
@@ -33,8 +30,7 @@ void print_name_section(RunState& state, std::string_view heading, std::string_v
 
 void write_name_section(RunState& state, std::span<const LumpName> names, std::string_view heading,
                         std::string_view empty_line) {
-    state.tdt.put_i32(static_cast<std::int32_t>(names.size()));
-    write_names(state, names);
+    put_name_list(state.tdt, names);
     print_name_section(state, heading, empty_line, names);
 }
 
@@ -60,11 +56,7 @@ bool write_texture_record(RunState& state, const LumpName& name, std::int16_t wi
                           std::vector<std::uint8_t> column_map) {
     if (patch_count <= 0)
         return false;
-    state.tdt.put_name(name);
-    state.tdt.put_i16(width);
-    state.tdt.put_i16(height);
-    state.tdt.put_i16(patch_count);
-    state.tdt.put_i16(transparent);
+    put_record_fields(state.tdt, {name, width, height, patch_count, transparent});
     Console& console = state.console;
     if (state.settings.listing) {
         console.name(name);
@@ -74,7 +66,7 @@ bool write_texture_record(RunState& state, const LumpName& name, std::int16_t wi
         }
         console.text("\n");
     }
-    if (patch_count > 1) {
+    if (tdt_layout::has_column_map(patch_count)) {
         state.tdt.put_bytes(column_map);
         if (state.settings.listing) {
             std::string digits(column_map.size(), '0');
@@ -89,9 +81,7 @@ bool write_texture_record(RunState& state, const LumpName& name, std::int16_t wi
 void write_flats_section(RunState& state) {
     const auto iwad_flats = listed_flats(state.lists.iwad_flats);
     const auto pwad_flats = listed_flats(state.lists.pwad_flats);
-    state.tdt.put_i32(static_cast<std::int32_t>(iwad_flats.size() + pwad_flats.size()));
-    write_names(state, iwad_flats);
-    write_names(state, pwad_flats);
+    put_name_list(state.tdt, iwad_flats, pwad_flats);
     if (!state.settings.listing)
         return;
     state.console.text("\nFLATS\n\n");
@@ -104,10 +94,8 @@ void write_flats_section(RunState& state) {
 void write_painful_and_grid_sections(RunState& state) {
     const auto& painful = state.settings.painful_flats;
     const auto& grid = state.settings.grid_flats;
-    state.tdt.put_i32(static_cast<std::int32_t>(painful.size()));
-    write_names(state, painful);
-    state.tdt.put_i32(static_cast<std::int32_t>(grid.size()));
-    write_names(state, grid);
+    put_name_list(state.tdt, painful);
+    put_name_list(state.tdt, grid);
     print_name_section(state, "\nPAINFUL FLATS\n\n", "(No painful flats!)\n", painful);
     print_name_section(state, "\nFLATS ON THE 64x64 GRID\n\n", "(No flats on the 64x64 grid!)\n",
                        grid);

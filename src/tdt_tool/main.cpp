@@ -1,0 +1,105 @@
+// zov_tdt: reads back the TDT file that zov_pre writes: shows, prints as JSON,
+// compares and checks it.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tdt_tool/check_command.h"
+#include "tdt_tool/diff_command.h"
+#include "tdt_tool/json_command.h"
+#include "tdt_tool/show_command.h"
+#include "tdt_tool/tdt_input.h"
+#include "zov/version.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <csignal>
+#endif
+
+namespace {
+
+using namespace zov::tdt_tool;
+
+constexpr std::string_view help_text =
+    "Usage: zov_tdt COMMAND [--textures | --no-textures] FILE...\n"
+    "       zov_tdt --help | --version\n"
+    "Reads back a TDT file that zov_pre wrote.\n"
+    "\n"
+    "Commands:\n"
+    "  show FILE    print the listing that zov_pre -p printed when it wrote FILE\n"
+    "  json FILE    print FILE whole as JSON\n"
+    "  diff A B     print what changed from A to B, by texture and by list\n"
+    "  check FILE   print every broken rule of the format, one per line\n"
+    "\n"
+    "Options:\n"
+    "  --textures     read FILE as holding a texture section\n"
+    "  --no-textures  read FILE as holding none\n"
+    "Without them the reading that ends exactly at the end of the file is taken.\n"
+    "\n"
+    "Exit status: 0 done (diff: same; check: every rule holds); 1 diff: the files\n"
+    "differ, check: a rule is broken; 2 trouble: a file that can't be read, or that\n"
+    "reads both ways or neither way.\n"
+    "\n"
+    "The manual: man zov_tdt (zov_tdt.txt beside zov_tdt.exe on Windows).\n";
+
+struct Command {
+    std::string_view word;
+    int (*run)(const std::vector<std::string>& arguments);
+};
+
+// The one table of commands: the word after zov_tdt names the command. A new command
+// (picture) is dispatched by adding its line here, and its line to help_text.
+constexpr Command commands[] = {
+    {"show", run_show_command},
+    {"json", run_json_command},
+    {"diff", run_diff_command},
+    {"check", run_check_command},
+};
+
+int dispatch(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) {
+        report("no command given; see zov_tdt --help");
+        return exit_trouble;
+    }
+    const std::string& word = arguments[0];
+    if (word == "--help") {
+        print_out(help_text);
+        return exit_same;
+    }
+    if (word == "--version") {
+        print_out(std::string("zov_tdt ") + zov::program_version + " (package " +
+                  zov::package_version + ")\n");
+        return exit_same;
+    }
+    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    for (const Command& command : commands) {
+        if (word == command.word)
+            return command.run(rest);
+    }
+    report("unknown command " + word + "; see zov_tdt --help");
+    return exit_trouble;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Listings and names hold raw bytes: no line-end translation.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#else
+    // Output piped into a reader that stops early just ends.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const int status = dispatch(arguments);
+    // What was printed is the command's product: output not written whole is trouble.
+    if (!finish_output()) {
+        report("can't write standard output; check the disk or the file it goes to");
+        return exit_trouble;
+    }
+    return status;
+}
