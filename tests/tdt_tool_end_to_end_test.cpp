@@ -138,10 +138,11 @@ TEST(TdtToolEndToEnd, DamagedFiles) {
 
 TEST(TdtToolEndToEnd, AFileThatReadsBothWays) {
     TempDir dir;
-    // texture_count 2; one record of width 4, patch_count 2, map 01 00 00 00; five
-    // empty lists. Read without textures: 2 flats, 1 painful flat, three empty lists.
+    // texture_count 1; one record of width 4, patch_count 2, map 01 00 00 00; four
+    // empty lists and two colormaps. Read without textures: 1 flat, 4 painful flats,
+    // three empty lists.
     Bytes bytes;
-    for (const std::int32_t word : {2, 0, 0, 4, 2, 1, 0, 0, 0, 0, 0})
+    for (const std::int32_t word : {1, 0, 0, 4, 2, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0})
         put_i32(bytes, word);
     write_file(dir / "both.tdt", bytes);
     const ProgramResult decided = run_tdt_tool_in(dir.path(), {"json", "both.tdt"});

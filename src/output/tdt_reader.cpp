@@ -111,8 +111,8 @@ Reading read_without_textures(const ByteReader& bytes) {
     return {std::move(contents), {}};
 }
 
-// Dropped textures leave fewer records than texture_count, so the section ends after
-// the most records (at most texture_count) behind which the name lists fit.
+// texture_count records, then the name lists. zov_pre counts the records it wrote, so
+// a count that does not match them is a damaged file, not a reading to guess at.
 Reading read_with_textures(const ByteReader& bytes) {
     const auto count = bytes.i32(0);
     if (!count)
@@ -120,36 +120,18 @@ Reading read_with_textures(const ByteReader& bytes) {
     TextureSection section;
     section.texture_count = *count;
     std::int64_t off = count_size;
-    std::optional<std::size_t> fitting_records;
-    std::int64_t lists_at = 0;
-    Stop furthest;
-    const auto try_lists_at = [&](std::int64_t at) {
-        if (auto stop = measure_name_lists(bytes, at)) {
-            if (stop->offset >= furthest.offset)
-                furthest = *stop;
-            return;
-        }
-        fitting_records = section.records.size();
-        lists_at = at;
-    };
-    try_lists_at(off);
     for (std::int64_t number = 1; number <= section.texture_count; ++number) {
         TextureRecord record;
-        if (auto stop = read_record(bytes, off, number, record)) {
-            if (stop->offset >= furthest.offset)
-                furthest = *stop;
-            break;
-        }
+        if (auto stop = read_record(bytes, off, number, record))
+            return {std::nullopt, *stop};
         off += record_fixed_size + static_cast<std::int64_t>(record.column_map.size());
         section.records.push_back(std::move(record));
-        try_lists_at(off);
     }
-    if (!fitting_records)
-        return {std::nullopt, furthest};
-    section.records.resize(*fitting_records);
+    if (auto stop = measure_name_lists(bytes, off))
+        return {std::nullopt, *stop};
     TdtContents contents;
     contents.textures = std::move(section);
-    read_name_lists(bytes, lists_at, contents);
+    read_name_lists(bytes, off, contents);
     return {std::move(contents), {}};
 }
 

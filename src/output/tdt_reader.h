@@ -22,7 +22,7 @@ struct TextureRecord {
 };
 
 struct TextureSection {
-    // As the file holds it: not the number of records when textures were dropped.
+    // As the file holds it: the number of records that follow.
     std::int32_t texture_count = 0;
     std::vector<TextureRecord> records;
 };

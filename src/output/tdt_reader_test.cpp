@@ -78,9 +78,9 @@ const std::vector<WrittenCase>& written_cases() {
              record(s, "DOUBLE", 4, 3, 0, {0, 1, 1, 0});
          },
          full_lists, 3},
-        {"dropped textures: fewer records than texture_count",
+        {"a dropped texture writes no record",
          [](RunState& s) {
-             write_texture_count(s, 10);
+             write_texture_count(s, 2);
              record(s, "KEPT1", 64, 1, 0);
              record(s, "GONE", 64, 0, 0);
              record(s, "KEPT2", 8, 2, 1, {1, 1, 0, 0, 0, 0, 1, 1});
@@ -125,7 +125,7 @@ TEST(TdtReader, KeepsFieldsOffsetsAndTheCountAsWritten) {
     const Written written = write_run(written_cases()[3].textures, full_lists);
     const TdtContents contents = *read_tdt(written.bytes, TextureReading::decide).contents;
     const TextureSection& textures = *contents.textures;
-    EXPECT_EQ(textures.texture_count, 10);
+    EXPECT_EQ(textures.texture_count, 2);
     EXPECT_EQ(textures.records[0].offset, 4);
     EXPECT_EQ(textures.records[1].offset, 20);
     const TextureRecordFields expected{name("KEPT2"), 8, 64, 2, 1};
@@ -214,9 +214,9 @@ TEST(TdtReader, DamagedFilesNameTheOffsetAndWhatWasExpected) {
     }
 }
 
-// 2, a record of width 4 with patch_count 2 and its map, then five empty lists; read
-// without textures: 2 flats, 1 painful flat and three empty lists.
-const Bytes both_ways = words({2, 0, 0, 4, 2, 1, 0, 0, 0, 0, 0});
+// 1, a record of width 4 with patch_count 2 and its map, four empty lists and two
+// colormaps; read without textures: 1 flat, 4 painful flats and three empty lists.
+const Bytes both_ways = words({1, 0, 0, 4, 2, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0});
 
 TEST(TdtReader, AFileThatReadsBothWaysNeedsTheReadingNamed) {
     const TdtReadResult decided = read_tdt(both_ways, TextureReading::decide);
@@ -231,8 +231,8 @@ TEST(TdtReader, AFileThatReadsBothWaysNeedsTheReadingNamed) {
     const TdtReadResult without = read_tdt(both_ways, TextureReading::without_textures);
     ASSERT_TRUE(without.contents);
     EXPECT_FALSE(without.contents->textures);
-    EXPECT_EQ(without.contents->list(ListSection::flats).names.size(), 2u);
-    EXPECT_EQ(without.contents->list(ListSection::painful_flats).names.size(), 1u);
+    EXPECT_EQ(without.contents->list(ListSection::flats).names.size(), 1u);
+    EXPECT_EQ(without.contents->list(ListSection::painful_flats).names.size(), 4u);
 }
 
 TEST(TdtReader, ColumnMapsOfOtherBytesAreReadAsTheyStand) {
