@@ -349,7 +349,7 @@ TEST(OpacityMask, SharedPostChainsDecodeLikeSeparateOnes) {
     // Every column shares two posts, the second wrapping past row 255: three spans a
     // column from two posts, so more spans than posts in all.
     Bytes wrapping;
-    put_post(wrapping, 10, 5);
+    put_post(wrapping, 100, 5);
     put_post(wrapping, 200, 100);
     wrapping.push_back(0xFF);
     expect_matches_reference(width, 256, raw_picture(width, 256, same, wrapping),
