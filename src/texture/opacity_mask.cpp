@@ -203,9 +203,11 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
     Decoding result;
     std::int64_t budget = static_cast<std::int64_t>(picture.size()) / post_overhead +
                           static_cast<std::int64_t>(columns) + 16;
-    // Every post walked adds at most one span, and an out-of-order column at most 128:
-    // room for all of them is made once.
-    const auto room = static_cast<std::size_t>(budget) + 128;
+    // A post walked in order adds at most one span; walked out of order, at most two
+    // (one that wraps past row 255 is split), and merging only lessens them. The budget
+    // bounds the posts walked, so room for all the spans is made once, with a column's
+    // worth (128) to spare.
+    const auto room = 2 * static_cast<std::size_t>(budget) + 128;
     if (scratch.spans.size() < room)
         scratch.spans.resize(room);
     if (scratch.columns.size() < columns)
