@@ -11,13 +11,11 @@
 #include <vector>
 
 #include "bench_pictures.h"
-#include "output/console.h"
 #include "texture/opacity_mask.h"
 #include "texture/texture_analysis.h"
 #include "wad/directory.h"
 #include "wad/lump_index.h"
 #include "wad_builder.h"
-#include "zov/run_state.h"
 
 namespace {
 
@@ -32,9 +30,17 @@ void decode(benchmark::State& state, const Bytes& picture) {
     const auto width = static_cast<std::int16_t>(state.range(0));
     const auto height = static_cast<std::int16_t>(state.range(1));
     const ByteReader reader(picture);
+    // As in a run: the scratch reused, the masks kept in an arena (made anew now and
+    // then, so that it does not grow without end).
+    zov::PictureScratch scratch;
+    auto masks = std::make_unique<zov::MaskArena>();
+    int decoded = 0;
     for (auto _ : state) {
+        if (++decoded % 1024 == 0)
+            masks = std::make_unique<zov::MaskArena>();
         zov::PictureDamage damage;
-        auto mask = zov::build_opacity_mask(width, height, reader, damage);
+        const zov::PatchMask* mask =
+            zov::build_opacity_mask(width, height, reader, damage, scratch, *masks);
         benchmark::DoNotOptimize(mask);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(picture.size()));
@@ -54,12 +60,12 @@ BENCHMARK(BM_DecodeSeeThroughPatch)->Args({64, 128})->Args({128, 128})->Args({25
 
 // ---- Composing textures -----------------------------------------------------
 
-// A run state whose IWAD index holds a few patches with their decoded fields, as the
-// patch step leaves them, and the patch-name table that lists them.
+// An IWAD index holding a few patches with their decoded fields, as the patch step
+// leaves them, and the patch-name table that lists them.
 struct PatchSet {
-    zov::Console console{nullptr};
-    zov::RunState run{console};
+    zov::LumpIndex iwad;
     std::vector<LumpName> names;
+    std::vector<std::shared_ptr<const zov::PatchMask>> masks;
 
     PatchSet() {
         struct Patch {
@@ -71,21 +77,22 @@ struct PatchSet {
                                          {"WALL128", 128, 128, false}, {"GRATE128", 128, 128, true},
                                          {"WALL256", 256, 128, false}, {"SWITCH", 32, 32, true},
                                          {"BIG256", 256, 256, false}};
-        run.IWAD_ARRAY.reset(patches.size());
+        iwad.reset(patches.size());
         for (std::size_t i = 0; i < patches.size(); ++i) {
             names.push_back(zov::make_lump_name(patches[i].name));
-            run.IWAD_ARRAY.index_lump(static_cast<std::int32_t>(i), DirectoryEntry{0, 0, names[i]});
+            iwad.index_lump(static_cast<std::int32_t>(i), DirectoryEntry{0, 0, names[i]});
         }
         for (const Patch& patch : patches) {
             const Bytes picture = patch.see_through
                                       ? zov::bench::grate_picture(patch.width, patch.height)
                                       : zov::bench::solid_picture(patch.width, patch.height);
-            zov::LumpNode* node = run.IWAD_ARRAY.find(zov::make_lump_name(patch.name));
+            zov::LumpNode* node = iwad.find(zov::make_lump_name(patch.name));
             zov::PictureDamage damage;
             node->patch_width = static_cast<std::int16_t>(patch.width);
             node->patch_height = static_cast<std::int16_t>(patch.height);
-            node->opacity_mask = zov::build_opacity_mask(node->patch_width, node->patch_height,
-                                                         ByteReader(picture), damage);
+            masks.push_back(zov::build_opacity_mask(node->patch_width, node->patch_height,
+                                                    ByteReader(picture), damage));
+            node->opacity_mask = masks.back().get();
             node->see_through = node->opacity_mask ? 1 : 0;
         }
     }
@@ -112,8 +119,8 @@ void compose(benchmark::State& state, const TextureCase& texture) {
     const ByteReader reader(placements);
     const auto count = static_cast<std::int16_t>(texture.placements.size());
     for (auto _ : state) {
-        auto result = zov::analyze_texture(patches.run, texture.width, texture.height, count,
-                                           reader, patches.names);
+        auto result = zov::analyze_texture(zov::PatchIndexes{nullptr, &patches.iwad}, texture.width,
+                                           texture.height, count, reader, patches.names);
         benchmark::DoNotOptimize(result);
     }
 }
@@ -329,18 +336,16 @@ BENCHMARK(BM_ChainedIndexFindMissing);
 // Patch lookups of the PWAD pass: the PWAD's index of 1,500 entries first (every
 // 10th patch replaced), then the IWAD's 40,000.
 void BM_FindPatchNodePwadThenIwad(benchmark::State& state) {
-    zov::Console console(nullptr);
-    zov::RunState run(console);
-    run.settings.pwad_in_use = true;
-    run.IWAD_ARRAY = flat_index();
+    zov::LumpIndex iwad = flat_index();
+    zov::LumpIndex pwad;
+    const zov::PatchIndexes patches{&pwad, &iwad};
     const std::vector<LumpName>& queries = patch_queries();
-    run.PWAD_ARRAY.reset(queries.size() / 10);
+    pwad.reset(queries.size() / 10);
     for (std::size_t i = 0; i < queries.size(); i += 10)
-        run.PWAD_ARRAY.index_lump(static_cast<std::int32_t>(i / 10),
-                                  DirectoryEntry{0, 0, queries[i]});
+        pwad.index_lump(static_cast<std::int32_t>(i / 10), DirectoryEntry{0, 0, queries[i]});
     for (auto _ : state) {
         for (const LumpName& name : queries)
-            benchmark::DoNotOptimize(zov::find_patch_node(run, name));
+            benchmark::DoNotOptimize(patches.find(name));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(queries.size()));
 }

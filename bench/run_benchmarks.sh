@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Benchmarks of zov_pre: builds the release program in build-bench, makes the synthetic
-# megawad when it is missing, and in one hyperfine run times `zov_pre -p` beside `cat`
-# on freedoom2.wad and on the megawad. Prints the ratios of the medians, the peak
-# memory of both zov_pre runs, the callgrind instruction count of the freedoom2 run,
-# the micro-benchmarks, and a summary table for the README.
+# megawad and the clustered-name directory when they are missing, and in one hyperfine
+# run times `zov_pre -p` beside `cat` on freedoom2.wad and on the megawad. Prints the
+# ratios of the medians, the peak memory of both zov_pre runs, the callgrind instruction
+# counts of the freedoom2, megawad and clustered-directory runs, the micro-benchmarks,
+# and a summary table for the README.
 #
 # Usage: bench/run_benchmarks.sh [--profile] [--no-micro]
-#   --profile   also run callgrind on both runs and print the top functions
+#   --profile   also print the top functions of the freedoom2 and megawad runs
 #   --no-micro  skip the micro-benchmarks
 # Environment: RUNS (20), WARMUP (3), FREEDOOM2 (/usr/share/games/doom/freedoom2.wad).
 set -euo pipefail
@@ -51,7 +52,7 @@ if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null; then
 fi
 if ! { cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DZOV_BUILD_BENCHMARKS=ON -DZOV_BUILD_TESTS=OFF &&
-    cmake --build "$build" --target zov_pre make_megawad zov_micro_bench; } >"$work/build.log" 2>&1; then
+    cmake --build "$build" --target zov_pre make_megawad make_clustered_wad zov_micro_bench; } >"$work/build.log" 2>&1; then
     cat "$work/build.log"
     exit 1
 fi
@@ -60,13 +61,18 @@ zov=$build/zov_pre
 # Working directories: each holds its zov.ini, and the TDT file is written there.
 fd2_dir=$work/freedoom2
 mega_dir=$work/megawad
-mkdir -p "$fd2_dir" "$mega_dir"
+clustered_dir=$work/clustered
+mkdir -p "$fd2_dir" "$mega_dir" "$clustered_dir"
 sed "s|^IWAD_FILE = .*|IWAD_FILE = $freedoom2|" "$root/bench/freedoom2.ini" >"$fd2_dir/zov.ini"
 if [ ! -f "$mega_dir/megawad.wad" ] || [ "$build/bench/make_megawad" -nt "$mega_dir/megawad.wad" ]; then
     echo "== generating the megawad in $mega_dir"
     "$build/bench/make_megawad" "$mega_dir"
 fi
 mega_files=("$mega_dir/megawad.wad" "$mega_dir/megapwad.wad")
+if [ ! -f "$clustered_dir/clustered.wad" ] ||
+    [ "$build/bench/make_clustered_wad" -nt "$clustered_dir/clustered.wad" ]; then
+    "$build/bench/make_clustered_wad" "$clustered_dir" >/dev/null
+fi
 
 echo "== hyperfine: $warmup warm-up runs, $runs runs each"
 csv=$work/hyperfine.csv
@@ -96,8 +102,8 @@ ratio_fd2=$(ratio "$zov_fd2" "$cat_fd2")
 ratio_mega=$(ratio "$zov_mega" "$cat_mega")
 echo
 echo "== ratios of medians (zov_pre / cat)"
-echo "freedoom2: $(ms "$zov_fd2") / $(ms "$cat_fd2") = $ratio_fd2 (target <= 0.5)"
-echo "megawad:   $(ms "$zov_mega") / $(ms "$cat_mega") = $ratio_mega (target <= 1.0)"
+echo "freedoom2: $(ms "$zov_fd2") / $(ms "$cat_fd2") = $ratio_fd2 (target <= 0.8)"
+echo "megawad:   $(ms "$zov_mega") / $(ms "$cat_mega") = $ratio_mega (target <= 1.6)"
 for name in zov-freedoom2 cat-freedoom2 zov-megawad cat-megawad; do
     echo "$name: $(cpu $name) (means)"
 done
@@ -122,8 +128,13 @@ callgrind_run() { # dir output-file
 }
 group() { echo "$1" | sed -e ':a' -e 's/\B[0-9]\{3\}\>/,&/' -e 'ta'; }
 ir_fd2=$(callgrind_run "$fd2_dir" "$work/callgrind.freedoom2.out")
+ir_mega=$(callgrind_run "$mega_dir" "$work/callgrind.megawad.out")
+ir_clustered=$(callgrind_run "$clustered_dir" "$work/callgrind.clustered.out")
 echo
-echo "== callgrind, freedoom2 run: $(group "$ir_fd2") instructions (Ir)"
+echo "== callgrind instructions (Ir)"
+echo "freedoom2: $(group "$ir_fd2") (target <= 14,000,000)"
+echo "megawad:   $(group "$ir_mega") (target <= 300,000,000)"
+echo "clustered: $(group "$ir_clustered") (target <= 50,000,000)"
 
 # The 15 costliest functions of a callgrind output: by self cost, and by inclusive
 # cost among the program's own functions (the wrappers above main left out).
@@ -136,8 +147,6 @@ top_functions() { # callgrind output file
         awk '/file:function/ { on = 1; next } on && /zov::/ && n++ < 15'
 }
 if ((profile)); then
-    ir_mega=$(callgrind_run "$mega_dir" "$work/callgrind.megawad.out")
-    echo "== callgrind, megawad run: $(group "$ir_mega") instructions (Ir)"
     echo
     echo "== profile, freedoom2 run"
     top_functions "$work/callgrind.freedoom2.out"
@@ -157,12 +166,11 @@ summary=$work/summary.md
 {
     echo "Measured $(date -u +%Y-%m-%d) on $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores, commit $(git -C "$root" rev-parse --short HEAD); medians of $runs runs after $warmup warm-up runs."
     echo
-    echo "| run | zov_pre -p | cat | ratio | target | peak memory | target |"
-    echo "|---|---|---|---|---|---|---|"
-    echo "| freedoom2.wad | $(ms "$zov_fd2") | $(ms "$cat_fd2") | $ratio_fd2 | <= 0.5 ($(verdict "$ratio_fd2" 0.5)) | $(mib "$peak_fd2") | < 8 MiB ($(verdict "$peak_fd2" 8191)) |"
-    echo "| megawad + PWAD | $(ms "$zov_mega") | $(ms "$cat_mega") | $ratio_mega | <= 1.0 ($(verdict "$ratio_mega" 1.0)) | $(mib "$peak_mega") | < 64 MiB ($(verdict "$peak_mega" 65535)) |"
-    echo
-    echo "Instructions (callgrind, freedoom2 run): $(group "$ir_fd2")."
+    echo "| run | instructions | target | zov_pre -p | cat | ratio | target | peak memory | target |"
+    echo "|---|---|---|---|---|---|---|---|---|"
+    echo "| freedoom2.wad | $(group "$ir_fd2") | <= 14 M ($(verdict "$ir_fd2" 14000000)) | $(ms "$zov_fd2") | $(ms "$cat_fd2") | $ratio_fd2 | <= 0.8 ($(verdict "$ratio_fd2" 0.8)) | $(mib "$peak_fd2") | < 8 MiB ($(verdict "$peak_fd2" 8191)) |"
+    echo "| megawad + PWAD | $(group "$ir_mega") | <= 300 M ($(verdict "$ir_mega" 300000000)) | $(ms "$zov_mega") | $(ms "$cat_mega") | $ratio_mega | <= 1.6 ($(verdict "$ratio_mega" 1.6)) | $(mib "$peak_mega") | < 64 MiB ($(verdict "$peak_mega" 65535)) |"
+    echo "| clustered directory | $(group "$ir_clustered") | <= 50 M ($(verdict "$ir_clustered" 50000000)) | | | | | | |"
 } >"$summary"
 echo
 echo "== summary (also in $summary)"

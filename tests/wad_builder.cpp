@@ -133,6 +133,28 @@ Bytes make_texture1(const std::vector<TextureDefinition>& textures) {
     return out;
 }
 
+std::vector<std::string> clustered_lump_names() {
+    std::vector<std::uint8_t> tails;
+    for (int byte = 1; byte < 256; ++byte) {
+        if ((byte & 0x20) == 0)
+            tails.push_back(static_cast<std::uint8_t>(byte));
+    }
+    std::vector<std::string> names;
+    names.reserve(8 * tails.size() * tails.size());
+    for (char prefix = '0'; prefix < '8'; ++prefix) {
+        for (std::uint8_t seventh : tails) {
+            for (std::uint8_t eighth : tails) {
+                std::string name = "CLUST";
+                name += prefix;
+                name += static_cast<char>(seventh);
+                name += static_cast<char>(eighth);
+                names.push_back(std::move(name));
+            }
+        }
+    }
+    return names;
+}
+
 void write_file(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),

@@ -69,6 +69,12 @@ struct TextureDefinition {
 
 Bytes make_texture1(const std::vector<TextureDefinition>& textures);
 
+// 129,032 distinct lump names that differ only in their last two bytes: 8 six-byte
+// prefixes, each followed by every pair of nonzero bytes whose bit 0x20 is clear (so no
+// two names match under the index comparison). A hash that ignores the last bytes of a
+// name piles them into a few slots.
+std::vector<std::string> clustered_lump_names();
+
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
 Bytes read_file(const std::filesystem::path& path);
 // The names of the entries in directory, sorted: shows any file left behind.

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "zov/lump_name.h"
 #include "zov/patch_mask.h"
@@ -17,9 +16,9 @@ struct LumpNode {
     // Filled by the patch step for listed patches; zero for every other lump.
     std::int16_t patch_width = 0;
     std::int16_t patch_height = 0;
-    std::int16_t see_through = 0; // 1 when opacity_mask is set
-    bool patch_read = false;      // decoded in its pass already (a name listed twice)
-    std::unique_ptr<const PatchMask> opacity_mask;
+    std::int16_t see_through = 0;            // 1 when opacity_mask is set
+    bool patch_read = false;                 // decoded in its pass already (a name listed twice)
+    const PatchMask* opacity_mask = nullptr; // held by the run's MaskArena
 };
 
 } // namespace zov

@@ -1,7 +1,11 @@
-// The opaque pixels of a patch picture, kept as row spans per column.
+// The opaque pixels of a patch picture, kept as row spans per column, and the arena
+// that holds every mask of a run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -15,24 +19,58 @@ struct RowSpan {
     bool operator==(const RowSpan&) const = default;
 };
 
+// A mask is a view of its MaskArena's memory, valid while the arena lives.
 struct PatchMask {
     struct Column {
         std::uint32_t first = 0; // index into spans
         std::uint32_t count = 0;
     };
     // One entry per decoded column; columns past the last entry have no opaque pixel.
-    std::vector<Column> columns;
-    std::vector<RowSpan> spans; // sorted and merged within each column
+    std::span<const Column> columns;
+    std::span<const RowSpan> spans; // sorted and merged within each column
     // The columns whose spans differ from the column before, column 0 first: between
     // two of them (and past the last decoded column) the columns are alike.
-    std::vector<std::uint32_t> run_starts;
+    std::span<const std::uint32_t> run_starts;
 
     std::span<const RowSpan> column(std::int64_t c) const {
         if (c < 0 || c >= static_cast<std::int64_t>(columns.size()))
             return {};
         const Column& col = columns[static_cast<std::size_t>(c)];
-        return std::span<const RowSpan>(spans).subspan(col.first, col.count);
+        return spans.subspan(col.first, col.count);
     }
+};
+
+// Memory for masks, handed out front to back from large blocks and freed all at once:
+// one allocation per block rather than several per mask.
+class MaskArena {
+  public:
+    // Room for count objects of T, uninitialised; T is a plain type that needs no
+    // destruction.
+    template <typename T> T* allocate(std::size_t count) {
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+        const std::size_t bytes = (count * sizeof(T) + alignment - 1) & ~(alignment - 1);
+        if (bytes > left_)
+            add_block(bytes);
+        void* at = next_;
+        next_ += bytes;
+        left_ -= bytes;
+        return static_cast<T*>(at);
+    }
+
+  private:
+    static constexpr std::size_t alignment = alignof(std::max_align_t);
+    static constexpr std::size_t block_size = 256 * 1024;
+
+    void add_block(std::size_t at_least) {
+        const std::size_t size = at_least > block_size ? at_least : block_size;
+        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+        next_ = blocks_.back().get();
+        left_ = size;
+    }
+
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::byte* next_ = nullptr;
+    std::size_t left_ = 0;
 };
 
 } // namespace zov

@@ -8,8 +8,10 @@
 #include "output/console.h"
 #include "output/tdt_stream.h"
 #include "wad/lump_index.h"
+#include "wad/lump_lists.h"
 #include "zov/directory_entry.h"
 #include "zov/lump_name.h"
+#include "zov/patch_mask.h"
 
 namespace zov {
 
@@ -30,15 +32,6 @@ struct RunSettings {
     std::vector<LumpName> grid_flats;    // [64x64]
 };
 
-// The names gathered from the WADs for the list sections.
-struct LumpLists {
-    // A flat list ends for the writer at its first name whose first byte is 0.
-    std::vector<LumpName> iwad_flats;
-    std::vector<LumpName> pwad_flats;
-    std::vector<LumpName> lumps_64k;
-    std::vector<LumpName> colormaps;
-};
-
 // What the IWAD pass leaves for the PWAD pass of the same run.
 struct IwadPassResults {
     // The IWAD's patch-name table: a PWAD without PNAMES takes it as its own.
@@ -56,6 +49,7 @@ struct RunState {
     LumpLists lists;
     LumpIndex IWAD_ARRAY; // kept to the end of the run: the PWAD pass finds IWAD patches
     LumpIndex PWAD_ARRAY;
+    MaskArena masks;           // the opacity masks of both passes' patches
     IwadPassResults iwad_pass; // set only in a run with a PWAD
     Console& console;
     TdtStream tdt;
@@ -71,12 +65,8 @@ inline LumpNode* find_lump_node(RunState& state, WadKind kind, const LumpName& n
 }
 
 // A patch is looked up in the PWAD first, when one is in use, then in the IWAD.
-inline LumpNode* find_patch_node(RunState& state, const LumpName& name) {
-    if (state.settings.pwad_in_use) {
-        if (LumpNode* node = state.PWAD_ARRAY.find(name))
-            return node;
-    }
-    return state.IWAD_ARRAY.find(name);
+inline PatchIndexes patch_indexes(RunState& state) {
+    return {state.settings.pwad_in_use ? &state.PWAD_ARRAY : nullptr, &state.IWAD_ARRAY};
 }
 
 } // namespace zov

@@ -10,10 +10,11 @@
 #include <string_view>
 
 #include "zov/lump_name.h"
+#include "zov/warning_sink.h"
 
 namespace zov {
 
-class Console {
+class Console final : public WarningSink {
   public:
     // out: where the text goes; nullptr keeps it all in captured() (tests).
     explicit Console(std::FILE* out = nullptr);
@@ -30,7 +31,7 @@ class Console {
     // A signed decimal number right-aligned in at least width columns, as "%4d" does.
     void number(std::int64_t value, int width = 0);
     // "==  Warning: <message>"
-    void warning(std::string_view message);
+    void warning(std::string_view message) override;
 
     // Writes out what is buffered. After a failed write the console drops all further
     // text: the run goes on to put the TDT file in place.

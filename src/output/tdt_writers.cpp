@@ -42,6 +42,24 @@ std::span<const LumpName> listed_flats(const std::vector<LumpName>& flats) {
     return std::span<const LumpName>(flats.data(), static_cast<std::size_t>(end - flats.begin()));
 }
 
+namespace {
+
+// The map as a line of digits, written in blocks from a buffer on the stack: one block
+// for any texture up to 1,024 columns wide, and no allocation.
+void print_column_map(Console& console, const std::vector<std::uint8_t>& column_map) {
+    char digits[1024];
+    for (std::size_t x = 0; x < column_map.size();) {
+        const std::size_t block = std::min(sizeof digits, column_map.size() - x);
+        for (std::size_t i = 0; i < block; ++i)
+            digits[i] = static_cast<char>('0' + column_map[x + i]);
+        console.text(std::string_view(digits, block));
+        x += block;
+    }
+    console.text("\n");
+}
+
+} // namespace
+
 void print_listing_header(RunState& state) {
     if (state.settings.listing)
         state.console.text("\nNAME       WIDTH  HEIGHT  PATCH_COUNT  TRANSPARENT\n\n");
@@ -53,7 +71,7 @@ void write_texture_count(RunState& state, std::int32_t count) {
 
 bool write_texture_record(RunState& state, const LumpName& name, std::int16_t width,
                           std::int16_t height, std::int16_t patch_count, std::int16_t transparent,
-                          std::vector<std::uint8_t> column_map) {
+                          const std::vector<std::uint8_t>& column_map) {
     if (patch_count <= 0)
         return false;
     put_record_fields(state.tdt, {name, width, height, patch_count, transparent});
@@ -68,12 +86,8 @@ bool write_texture_record(RunState& state, const LumpName& name, std::int16_t wi
     }
     if (tdt_layout::has_column_map(patch_count)) {
         state.tdt.put_bytes(column_map);
-        if (state.settings.listing) {
-            std::string digits(column_map.size(), '0');
-            for (std::size_t x = 0; x < column_map.size(); ++x)
-                digits[x] = static_cast<char>('0' + column_map[x]);
-            console.line(digits);
-        }
+        if (state.settings.listing)
+            print_column_map(console, column_map);
     }
     return true;
 }

@@ -21,7 +21,7 @@ void write_texture_count(RunState& state, std::int32_t count);
 // was written.
 bool write_texture_record(RunState& state, const LumpName& name, std::int16_t width,
                           std::int16_t height, std::int16_t patch_count, std::int16_t transparent,
-                          std::vector<std::uint8_t> column_map);
+                          const std::vector<std::uint8_t>& column_map);
 
 // The names of a flat list that the flats section holds: those before its first name
 // whose first byte is 0.

@@ -116,6 +116,27 @@ TEST_F(TdtWriters, RecordWithColumnMap) {
     EXPECT_EQ(out(), "DOOR\0\0\0\0\t   4\t   8\t   3\t   1\n0110\n"s);
 }
 
+// Maps wider than the printing buffer come out as one unbroken line, digit for byte.
+TEST_F(TdtWriters, WideColumnMapsPrintWhole) {
+    for (std::size_t width : {1023u, 1024u, 1025u, 2049u}) {
+        Console local_console{nullptr};
+        RunState local(local_console);
+        local.settings.listing = true;
+        std::vector<std::uint8_t> map(width, 0);
+        std::string digits(width, '0');
+        for (std::size_t x = 0; x < width; x += 7) {
+            map[x] = 1;
+            digits[x] = '1';
+        }
+        const auto w = static_cast<std::int16_t>(width);
+        EXPECT_TRUE(write_texture_record(local, name("WIDE"), w, 8, 2, 0, map));
+        EXPECT_EQ(local_console.captured(),
+                  slot("WIDE") + "\t" + std::string(4 - std::to_string(width).size(), ' ') +
+                      std::to_string(width) + "\t   8\t   2\t   0\n" + digits + "\n")
+            << width;
+    }
+}
+
 TEST_F(TdtWriters, PatchCountOfOneCarriesNoColumnMap) {
     EXPECT_TRUE(write_texture_record(state, name("ONE"), 2, 2, 1, 0, {1, 1}));
     EXPECT_EQ(bytes(), slot("ONE") + i16(2) + i16(2) + i16(1) + i16(0));

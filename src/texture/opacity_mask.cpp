@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
+#include <string>
+#include <type_traits>
 
 namespace zov {
 
@@ -106,22 +111,24 @@ unsigned next_row_with(const ColumnRows& rows, unsigned row, unsigned limit, boo
     return limit;
 }
 
-void append_spans(const ColumnRows& rows, unsigned height, PatchMask& mask) {
-    PatchMask::Column column{static_cast<std::uint32_t>(mask.spans.size()), 0};
+// Appends a column of the rows' spans: at most 128, as each begins at least two rows
+// after the one before.
+void append_spans(const ColumnRows& rows, unsigned height, PictureScratch& scratch) {
+    if (scratch.spans.size() < scratch.spans_used + 128)
+        scratch.spans.resize(std::max(scratch.spans.size() * 2, scratch.spans_used + 128));
+    if (scratch.columns.size() <= scratch.column_count)
+        scratch.columns.resize(scratch.column_count + 1);
+    RowSpan* const first = scratch.spans.data() + scratch.spans_used;
+    RowSpan* out = first;
     for (unsigned row = next_row_with(rows, 0, height, true); row < height;) {
         const unsigned end = next_row_with(rows, row, height, false);
-        mask.spans.push_back(
-            RowSpan{static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(end)});
-        ++column.count;
+        *out++ = RowSpan{static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(end)};
         row = next_row_with(rows, end, height, true);
     }
-    mask.columns.push_back(column);
-}
-
-bool same_spans(const PatchMask& mask, std::size_t a, std::size_t b) {
-    const auto x = mask.column(static_cast<std::int64_t>(a));
-    const auto y = mask.column(static_cast<std::int64_t>(b));
-    return std::equal(x.begin(), x.end(), y.begin(), y.end());
+    const auto count = static_cast<std::size_t>(out - first);
+    scratch.columns[scratch.column_count++] = {static_cast<std::uint32_t>(scratch.spans_used),
+                                               static_cast<std::uint32_t>(count)};
+    scratch.spans_used += count;
 }
 
 // Adds the rows of the posts from pos on as spans, a post that wraps past row 255 as
@@ -144,125 +151,243 @@ bool walk_column(const ByteReader& picture, std::int64_t pos, std::vector<RowSpa
     return true;
 }
 
-// Sorts, merges and cuts at height the spans of one column, from first on: the same
-// maximal runs of marked rows as the column's bits give.
-void normalize_spans(std::vector<RowSpan>& spans, std::size_t first, unsigned height) {
-    const auto begin = spans.begin() + static_cast<std::ptrdiff_t>(first);
+// Sorts, merges and cuts at height the spans: the same maximal runs of marked rows as
+// the column's bits give. Returns how many are kept, at the front.
+std::size_t normalize_spans(std::vector<RowSpan>& spans, unsigned height) {
     const auto by_start = [](const RowSpan& a, const RowSpan& b) { return a.begin < b.begin; };
-    if (!std::is_sorted(begin, spans.end(), by_start))
-        std::sort(begin, spans.end(), by_start);
-    std::size_t kept = first;
-    for (std::size_t i = first; i < spans.size(); ++i) {
-        RowSpan span = spans[i];
+    std::sort(spans.begin(), spans.end(), by_start);
+    std::size_t kept = 0;
+    for (RowSpan span : spans) {
         if (span.begin >= height)
             break;
         span.end = static_cast<std::uint16_t>(std::min<unsigned>(span.end, height));
-        if (kept > first && span.begin <= spans[kept - 1].end)
+        if (kept > 0 && span.begin <= spans[kept - 1].end)
             spans[kept - 1].end = std::max(spans[kept - 1].end, span.end);
         else
             spans[kept++] = span;
     }
-    spans.resize(kept);
+    return kept;
 }
 
 // The spans of columns whose post chains overlap, from their rows decoded once.
 void decode_shared_spans(const ByteReader& picture, unsigned height, PictureScratch& scratch) {
     scratch.rows.assign(scratch.starts.size(), ColumnRows{});
+    scratch.cut_short.assign(scratch.starts.size(), 0);
     decode_shared(picture, scratch);
-    scratch.mask.columns.clear();
-    scratch.mask.spans.clear();
+    scratch.column_count = 0;
+    scratch.spans_used = 0;
     for (const ColumnRows& rows : scratch.rows)
-        append_spans(rows, height, scratch.mask);
+        append_spans(rows, height, scratch);
 }
 
-// Decodes every column into scratch.mask, walking each column's posts directly while
-// the work stays within what the picture's size allows, else sharing the work.
-void decode_columns(const ByteReader& picture, unsigned height, PictureScratch& scratch) {
-    const std::size_t columns = scratch.starts.size();
-    PatchMask& mask = scratch.mask;
-    mask.columns.clear();
-    mask.spans.clear();
-    scratch.cut_short.assign(columns, 0);
+// The column's spans from a walk of its posts in any order, sorted and merged into first.
+// Returns false when the walk runs over budget.
+bool walk_unordered_column(const ByteReader& picture, std::int64_t pos, unsigned height,
+                           RowSpan* first, std::size_t& count, ColumnEnd& end, std::int64_t& budget,
+                           std::vector<RowSpan>& unordered) {
+    unordered.clear();
+    if (!walk_column(picture, pos, unordered, end, budget))
+        return false;
+    count = normalize_spans(unordered, height);
+    std::copy_n(unordered.begin(), count, first);
+    return true;
+}
+
+// The number of columns whose offsets the column table holds, at most width.
+unsigned columns_in_table(const ByteReader& picture, unsigned width) {
+    const auto size = static_cast<std::int64_t>(picture.size());
+    const std::int64_t held = size < column_table_offset ? 0 : (size - column_table_offset) / 4;
+    return static_cast<unsigned>(std::min<std::int64_t>(width, held));
+}
+
+std::int32_t column_start(const ByteReader& picture, unsigned c) {
+    return *picture.i32(column_table_offset + 4 * static_cast<std::int64_t>(c));
+}
+
+// What decoding the columns found.
+struct Decoding {
+    bool over_budget = false;
+    bool all_covered = true;     // every column one span over every marked row
+    std::int64_t first_cut = -1; // the first column whose data ended early
+};
+
+// Decodes the columns into scratch, each column's posts walked straight into its
+// spans while they come top row first without wrapping past row 255, as nearly every
+// picture's do: each post is merged into the spans as it comes, rows from height on left
+// out, which gives the same spans as sorting and merging them. A column whose posts
+// come out of order is walked again, and its spans sorted and merged. The work stops
+// (over_budget) when it outgrows what the picture's size allows.
+Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsigned height,
+                        PictureScratch& scratch) {
+    // A copy of its own stays in registers while spans are written.
+    const ByteReader picture = picture_bytes;
+    Decoding result;
     std::int64_t budget = static_cast<std::int64_t>(picture.size()) / post_overhead +
                           static_cast<std::int64_t>(columns) + 16;
-    for (std::size_t c = 0; c < columns; ++c) {
-        const std::size_t first = mask.spans.size();
-        ColumnEnd end = ColumnEnd::terminated;
-        if (!walk_column(picture, scratch.starts[c], mask.spans, end, budget)) {
-            decode_shared_spans(picture, height, scratch);
-            return;
+    // A post walked in order adds at most one span; walked out of order, at most two
+    // (one that wraps past row 255 is split), and merging only lessens them. The budget
+    // bounds the posts walked, so room for all the spans is made once, with a column's
+    // worth (128) to spare.
+    const auto room = 2 * static_cast<std::size_t>(budget) + 128;
+    if (scratch.spans.size() < room)
+        scratch.spans.resize(room);
+    if (scratch.columns.size() < columns)
+        scratch.columns.resize(columns);
+    RowSpan* const spans = scratch.spans.data();
+    PatchMask::Column* const column_out = scratch.columns.data();
+    std::size_t used = 0;
+    // The column table, read whole (the caller counted the columns it holds).
+    scratch.starts.resize(columns);
+    std::int32_t* const starts = scratch.starts.data();
+    picture.i32s(column_table_offset, scratch.starts);
+    for (unsigned c = 0; c < columns; ++c) {
+        std::int64_t pos = starts[c];
+        // No prefetch of the next column's posts: the read window has just brought them
+        // into the cache, and a prefetch measured no faster for its instructions.
+        RowSpan* const first = spans + used;
+        RowSpan* out = first;
+        const std::int64_t budget_before = budget;
+        unsigned last_top = 0;
+        bool in_order = true;
+        bool terminated = false;
+        const std::int64_t stop_at = picture.walk_heads(pos, [&](unsigned top, unsigned length) {
+            if (top == 0xFF) {
+                terminated = true;
+                return std::int64_t{-1};
+            }
+            if (--budget < 0)
+                return std::int64_t{-1};
+            const std::int64_t next = pos + length + post_overhead;
+            pos = next;
+            if (length == 0)
+                return next;
+            const unsigned stop = top + length;
+            if (top < last_top || stop > 256) {
+                in_order = false;
+                return std::int64_t{-1};
+            }
+            last_top = top;
+            if (top >= height)
+                return next;
+            const auto bottom = static_cast<std::uint16_t>(std::min(stop, height));
+            if (out != first && top <= out[-1].end)
+                out[-1].end = std::max(out[-1].end, bottom);
+            else
+                *out++ = {static_cast<std::uint16_t>(top), bottom};
+            return next;
+        });
+        // The walk ends at the end byte 0xFF, or where the data ends: cut short. The end
+        // byte may be the picture's last, with no byte after it.
+        ColumnEnd end = terminated || picture.u8(stop_at) == 0xFF ? ColumnEnd::terminated
+                                                                  : ColumnEnd::cut_short;
+        std::size_t count = static_cast<std::size_t>(out - first);
+        if (!in_order) {
+            budget = budget_before;
+            if (!walk_unordered_column(picture, starts[c], height, first, count, end, budget,
+                                       scratch.unordered))
+                budget = -1;
         }
-        scratch.cut_short[c] = end == ColumnEnd::cut_short;
-        normalize_spans(mask.spans, first, height);
-        mask.columns.push_back({static_cast<std::uint32_t>(first),
-                                static_cast<std::uint32_t>(mask.spans.size() - first)});
+        if (budget < 0) {
+            result.over_budget = true;
+            return result;
+        }
+        if (end == ColumnEnd::cut_short && result.first_cut < 0)
+            result.first_cut = c;
+        // Once a column has a gap the picture is see-through: no more checks.
+        if (result.all_covered)
+            result.all_covered = count == 1 && first->begin == 0 && first->end == height;
+        column_out[c] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(count)};
+        used += count;
     }
+    scratch.column_count = columns;
+    scratch.spans_used = used;
+    return result;
 }
 
-bool covers_column(const PatchMask& mask, std::size_t c, unsigned height) {
-    const auto spans = mask.column(static_cast<std::int64_t>(c));
-    return spans.size() == 1 && spans[0].begin == 0 && spans[0].end == height;
-}
-
-// A mask of its own, sized to fit, with its runs of alike columns.
-std::unique_ptr<const PatchMask> copy_mask(const PatchMask& scratch) {
-    auto mask = std::make_unique<PatchMask>();
-    mask->columns = scratch.columns;
-    mask->spans = scratch.spans;
-    for (std::size_t c = 0; c < mask->columns.size(); ++c) {
-        if (c == 0 || !same_spans(*mask, c - 1, c))
-            mask->run_starts.push_back(static_cast<std::uint32_t>(c));
-    }
-    return mask;
-}
-
-// Reads the column offsets; those past the end of the data leave their columns empty.
-void read_column_starts(const ByteReader& picture, unsigned width, PictureScratch& scratch,
-                        PictureDamage& damage) {
+// The same work shared among columns whose post chains overlap.
+Decoding decode_columns_shared(const ByteReader& picture, unsigned columns, unsigned height,
+                               PictureScratch& scratch) {
     scratch.starts.clear();
-    for (unsigned c = 0; c < width; ++c) {
-        const auto start = picture.i32(column_table_offset + 4 * static_cast<std::int64_t>(c));
-        if (!start) {
-            damage.note("its column table is cut short at column " + std::to_string(c));
-            return;
-        }
-        scratch.starts.push_back(*start);
+    for (unsigned c = 0; c < columns; ++c)
+        scratch.starts.push_back(column_start(picture, c));
+    decode_shared_spans(picture, height, scratch);
+    Decoding result;
+    const auto cut = std::find(scratch.cut_short.begin(), scratch.cut_short.end(), 1);
+    if (cut != scratch.cut_short.end())
+        result.first_cut = cut - scratch.cut_short.begin();
+    for (std::size_t c = 0; c < scratch.column_count; ++c) {
+        const PatchMask::Column& column = scratch.columns[c];
+        const RowSpan* spans = scratch.spans.data() + column.first;
+        result.all_covered =
+            result.all_covered && column.count == 1 && spans->begin == 0 && spans->end == height;
     }
+    return result;
+}
+
+// A copy of count objects in masks, byte for byte: the types are plain data.
+template <typename T> std::span<const T> keep(MaskArena& masks, const T* from, std::size_t count) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    T* to = masks.allocate<T>(count);
+    if (count > 0)
+        std::memcpy(to, from, count * sizeof(T));
+    return {to, count};
+}
+
+// The decoded picture as a mask in masks, with its runs of alike columns.
+const PatchMask* keep_mask(PictureScratch& scratch, MaskArena& masks) {
+    const PatchMask::Column* columns = scratch.columns.data();
+    const RowSpan* spans = scratch.spans.data();
+    scratch.run_starts.clear();
+    for (std::size_t c = 0; c < scratch.column_count; ++c) {
+        if (c == 0 || columns[c].count != columns[c - 1].count ||
+            !std::equal(spans + columns[c].first, spans + columns[c].first + columns[c].count,
+                        spans + columns[c - 1].first))
+            scratch.run_starts.push_back(static_cast<std::uint32_t>(c));
+    }
+    PatchMask* mask = new (masks.allocate<PatchMask>(1)) PatchMask;
+    mask->columns = keep(masks, columns, scratch.column_count);
+    mask->spans = keep(masks, spans, scratch.spans_used);
+    mask->run_starts = keep(masks, scratch.run_starts.data(), scratch.run_starts.size());
+    return mask;
 }
 
 } // namespace
 
-std::unique_ptr<const PatchMask> build_opacity_mask(std::int16_t width, std::int16_t height,
-                                                    const ByteReader& picture,
-                                                    PictureDamage& damage,
-                                                    PictureScratch& scratch) {
+const PatchMask* build_opacity_mask(std::int16_t width, std::int16_t height,
+                                    const ByteReader& picture, PictureDamage& damage,
+                                    PictureScratch& scratch, MaskArena& masks) {
     const unsigned w = static_cast<std::uint16_t>(width);
     const unsigned h = static_cast<std::uint16_t>(height);
     if (w == 0 || h == 0)
         return nullptr;
     // Rows are counted in 8 bits: rows from 256 on are never marked.
     const unsigned marked_height = std::min(h, 256u);
-    read_column_starts(picture, w, scratch, damage);
-    decode_columns(picture, marked_height, scratch);
-
-    const auto cut = std::find(scratch.cut_short.begin(), scratch.cut_short.end(), 1);
-    if (cut != scratch.cut_short.end())
-        damage.note("column " + std::to_string(cut - scratch.cut_short.begin()) +
+    // Columns past the end of the column table are left empty.
+    const unsigned columns = columns_in_table(picture, w);
+    if (columns < w)
+        damage.note("its column table is cut short at column " + std::to_string(columns));
+    Decoding decoding = decode_columns(picture, columns, marked_height, scratch);
+    if (decoding.over_budget)
+        decoding = decode_columns_shared(picture, columns, marked_height, scratch);
+    if (decoding.first_cut >= 0)
+        damage.note("column " + std::to_string(decoding.first_cut) +
                     " runs past the end of the picture");
 
     // A picture taller than 256 rows always has a gap, as has one whose column table
     // ends early.
-    bool see_through = h > 256 || scratch.starts.size() < w;
-    for (std::size_t c = 0; c < scratch.mask.columns.size() && !see_through; ++c)
-        see_through = !covers_column(scratch.mask, c, marked_height);
-    return see_through ? copy_mask(scratch.mask) : nullptr;
+    const bool see_through = h > 256 || columns < w || !decoding.all_covered;
+    return see_through ? keep_mask(scratch, masks) : nullptr;
 }
 
-std::unique_ptr<const PatchMask> build_opacity_mask(std::int16_t width, std::int16_t height,
+std::shared_ptr<const PatchMask> build_opacity_mask(std::int16_t width, std::int16_t height,
                                                     const ByteReader& picture,
                                                     PictureDamage& damage) {
+    auto masks = std::make_shared<MaskArena>();
     PictureScratch scratch;
-    return build_opacity_mask(width, height, picture, damage, scratch);
+    const PatchMask* mask = build_opacity_mask(width, height, picture, damage, scratch, *masks);
+    if (mask == nullptr)
+        return nullptr;
+    return std::shared_ptr<const PatchMask>(std::move(masks), mask);
 }
 
 } // namespace zov

@@ -21,25 +21,35 @@ struct PictureDamage {
     }
 };
 
-// Working memory that one decoding after another reuses.
+// Working memory that one decoding after another reuses: nothing in it is freed between
+// pictures.
 struct PictureScratch {
-    std::vector<std::int32_t> starts;    // column offsets
-    PatchMask mask;                      // the spans of the picture being decoded
-    std::vector<std::uint8_t> cut_short; // 1 where a column's data ended early
+    // The columns and spans of the picture being decoded, the spans column after column:
+    // column_count and spans_used of them are set. Sized ahead of the writing, so that
+    // spans are written straight in.
+    std::vector<PatchMask::Column> columns;
+    std::size_t column_count = 0;
+    std::vector<RowSpan> spans;
+    std::size_t spans_used = 0;
+    std::vector<RowSpan> unordered;        // one column's spans, when its posts are out of order
+    std::vector<std::uint32_t> run_starts; // of the picture being decoded
+    std::vector<std::int32_t> starts;      // the column table
+    std::vector<std::uint8_t> cut_short;   // 1 where a column's data ended early (shared)
     // Rows 0 to 255 of each column, a bit each: only when columns share post chains.
     std::vector<std::array<std::uint64_t, 4>> rows;
 };
 
-// The opacity mask of a picture of width × height (both taken as unsigned 16-bit),
-// or nullptr when every pixel is covered (which includes width × height = 0).
+// The opacity mask of a picture of width × height (both taken as unsigned 16-bit), kept
+// in masks, or nullptr when every pixel is covered (which includes width × height = 0).
 // Rows are counted in 8 bits, so a post running past row 255 goes on at row 0;
 // rows at or past height are not marked. A column whose data is cut short ends
 // where the data ends, and damage says so.
-std::unique_ptr<const PatchMask> build_opacity_mask(std::int16_t width, std::int16_t height,
-                                                    const ByteReader& picture,
-                                                    PictureDamage& damage, PictureScratch& scratch);
+const PatchMask* build_opacity_mask(std::int16_t width, std::int16_t height,
+                                    const ByteReader& picture, PictureDamage& damage,
+                                    PictureScratch& scratch, MaskArena& masks);
 
-std::unique_ptr<const PatchMask> build_opacity_mask(std::int16_t width, std::int16_t height,
+// The same, the mask holding its own memory (tests and benchmarks).
+std::shared_ptr<const PatchMask> build_opacity_mask(std::int16_t width, std::int16_t height,
                                                     const ByteReader& picture,
                                                     PictureDamage& damage);
 

@@ -109,7 +109,7 @@ void expect_well_formed(const PatchMask& mask, unsigned w, unsigned h) {
 }
 
 struct Decoded {
-    std::unique_ptr<const PatchMask> mask;
+    std::shared_ptr<const PatchMask> mask;
     PictureDamage damage;
 };
 
@@ -345,6 +345,15 @@ TEST(OpacityMask, SharedPostChainsDecodeLikeSeparateOnes) {
         mixed.push_back(i % 2 == 0 ? table_end : table_end + 259 + 4 * (i % 50));
     expect_matches_reference(width, 256, raw_picture(width, 256, mixed, full),
                              "covering head and chain tails");
+
+    // Every column shares two posts, the second wrapping past row 255: three spans a
+    // column from two posts, so more spans than posts in all.
+    Bytes wrapping;
+    put_post(wrapping, 100, 5);
+    put_post(wrapping, 200, 100);
+    wrapping.push_back(0xFF);
+    expect_matches_reference(width, 256, raw_picture(width, 256, same, wrapping),
+                             "a shared chain ending in a wrapping post");
 }
 
 TEST(OpacityMask, ConvergingChainsDecodeLikeSeparateOnes) {

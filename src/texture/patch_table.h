@@ -4,20 +4,31 @@
 
 #include <vector>
 
-#include "wad/directory.h"
+#include "wad/lump_index.h"
 #include "wad/wad_file.h"
-#include "zov/run_state.h"
+#include "zov/directory_entry.h"
+#include "zov/patch_mask.h"
+#include "zov/warning_sink.h"
 
 namespace zov {
 
-// Reads this WAD's PNAMES (this WAD only) into the patch-name table; a PWAD without
-// PNAMES takes the IWAD's table, an IWAD without PNAMES has an empty one. Gives every
-// patch the table names its width, height, see-through flag and opacity mask, once per
-// lump: the lump of this WAD, or in the PWAD pass, when the PWAD holds none, the IWAD's
-// (read through state.iwad_pass). Returns the table. A negative PNAMES count ends the
-// run with "Can't malloc" and 8 × count, as does a negative patch lump size, checked in
-// table order.
-std::vector<LumpName> build_patch_masks(RunState& state, WadKind kind, WadFile& wad,
-                                        const Directory& directory);
+// A WAD whose patch lumps the patch step reads: its file, its directory entries and the
+// lump index built from them.
+struct PatchWad {
+    WadFile* wad = nullptr;
+    const std::vector<DirectoryEntry>* entries = nullptr;
+    LumpIndex* index = nullptr;
+};
+
+// Reads own's PNAMES (own only) into the patch-name table; without PNAMES the table is
+// inherited (a PWAD takes the IWAD's, an IWAD has an empty one). Gives every patch the
+// table names its width, height, see-through flag and opacity mask, once per lump: the
+// lump of own, or, when own holds none and fallback is given (the IWAD, still open in
+// the PWAD's pass), fallback's; the masks are kept in masks. Returns the table. A negative PNAMES
+// count ends the run with "Can't malloc" and 8 × count, as does a negative patch lump size, checked
+// in table order.
+std::vector<LumpName> build_patch_masks(const PatchWad& own, const PatchWad* fallback,
+                                        std::vector<LumpName> inherited, MaskArena& masks,
+                                        WarningSink& warnings);
 
 } // namespace zov

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <queue>
 #include <tuple>
 
 #include "zov/fatal_error.h"
@@ -13,19 +12,9 @@ namespace {
 
 constexpr std::int64_t placement_size = 10;
 
-// A placement that covers pixels of the texture.
-struct Stamp {
-    std::int32_t origin_x;
-    std::int32_t origin_y;
-    std::int32_t first_column; // texture columns [first_column, end_column)
-    std::int32_t end_column;
-    const LumpNode* patch;
-};
-
-struct RowInterval {
-    std::int32_t begin;
-    std::int32_t end;
-};
+using Stamp = TextureScratch::Stamp;
+using RowInterval = TextureScratch::RowInterval;
+using ActiveStamp = TextureScratch::ActiveStamp;
 
 // Adds the rows of texture column x that stamp covers.
 void add_rows(const Stamp& stamp, std::int32_t x, std::int32_t height,
@@ -64,17 +53,10 @@ bool covers_whole_column(const Stamp& stamp, std::int32_t height) {
            stamp.origin_y + stamp.patch->patch_height >= height;
 }
 
-// A stamp spanning the column being checked, with the place in its patch's runs of
-// alike columns that the sweep has reached.
-struct ActiveStamp {
-    const Stamp* stamp;
-    std::size_t run = 0;
-};
-
 // The first texture column after x at which what active covers may change, or limit:
 // the start of its patch's next run of alike columns, or the end of its decoded columns.
 std::int32_t next_change(ActiveStamp& active, std::int32_t x, std::int32_t limit) {
-    const PatchMask* mask = active.stamp->patch->opacity_mask.get();
+    const PatchMask* mask = active.stamp->patch->opacity_mask;
     if (mask == nullptr)
         return limit;
     const std::int64_t column = x - active.stamp->origin_x;
@@ -114,22 +96,27 @@ void drop_repeated_stamps(std::vector<Stamp>& stamps) {
 }
 
 // The columns where a stamp starts or ends, 0 and width included, in order.
-std::vector<std::int32_t> stamp_edges(std::int32_t width, const std::vector<Stamp>& stamps) {
-    std::vector<std::int32_t> edges{0, width};
+void stamp_edges(std::int32_t width, const std::vector<Stamp>& stamps,
+                 std::vector<std::int32_t>& edges) {
+    edges.assign({0, width});
     for (const Stamp& stamp : stamps) {
         edges.push_back(stamp.first_column);
         edges.push_back(std::min(stamp.end_column, width));
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    return edges;
 }
 
 // The stamps spanning the columns of a left-to-right sweep, stamps sorted by first column.
 class ActiveStamps {
   public:
-    ActiveStamps(const std::vector<Stamp>& stamps, std::int32_t height)
-        : stamps_(stamps), height_(height) {}
+    ActiveStamps(const std::vector<Stamp>& stamps, std::int32_t height, TextureScratch& scratch)
+        : stamps_(stamps), height_(height), active_(scratch.active), opaque_(scratch.opaque),
+          ends_(scratch.ends) {
+        active_.clear();
+        opaque_.clear();
+        ends_.clear();
+    }
 
     // Moves to column x: stamps that start at or before it join, those that end leave.
     void advance(std::int32_t x) {
@@ -137,12 +124,14 @@ class ActiveStamps {
             active_.push_back({&stamps_[next_]});
             if (!stamps_[next_].patch->opacity_mask)
                 opaque_.push_back(&stamps_[next_]);
-            ends_.push({stamps_[next_].end_column, &stamps_[next_]});
+            ends_.push_back({stamps_[next_].end_column, &stamps_[next_]});
+            std::push_heap(ends_.begin(), ends_.end(), std::greater<End>());
             whole_ += covers_whole_column(stamps_[next_], height_);
         }
-        while (!ends_.empty() && ends_.top().first <= x) {
-            whole_ -= covers_whole_column(*ends_.top().second, height_);
-            ends_.pop();
+        while (!ends_.empty() && ends_.front().first <= x) {
+            whole_ -= covers_whole_column(*ends_.front().second, height_);
+            std::pop_heap(ends_.begin(), ends_.end(), std::greater<End>());
+            ends_.pop_back();
         }
         x_ = x;
     }
@@ -166,29 +155,31 @@ class ActiveStamps {
     }
 
   private:
-    using End = std::pair<std::int32_t, const Stamp*>;
+    using End = TextureScratch::End;
     const std::vector<Stamp>& stamps_;
     std::int32_t height_;
     std::size_t next_ = 0;
     std::int32_t x_ = 0;
-    std::vector<ActiveStamp> active_;
-    std::vector<const Stamp*> opaque_;
-    std::priority_queue<End, std::vector<End>, std::greater<End>> ends_;
+    std::vector<ActiveStamp>& active_;
+    std::vector<const Stamp*>& opaque_;
+    std::vector<End>& ends_; // a heap: the earliest end first
     std::int64_t whole_ = 0;
 };
 
 // Whether some pixel of the width × height texture is covered by no opaque pixel of
 // any stamp. Between the stamps' edges the set of stamps is fixed, and within that a
 // column needs checking only where some patch's columns change.
-bool has_see_through_pixel(std::int32_t width, std::int32_t height, std::vector<Stamp>& stamps) {
+bool has_see_through_pixel(std::int32_t width, std::int32_t height, TextureScratch& scratch) {
+    std::vector<Stamp>& stamps = scratch.stamps;
     if (width <= 0 || height <= 0)
         return false;
     if (too_small_to_cover(width, height, stamps))
         return true;
     drop_repeated_stamps(stamps);
-    const std::vector<std::int32_t> edges = stamp_edges(width, stamps);
-    ActiveStamps active(stamps, height);
-    std::vector<RowInterval> rows;
+    std::vector<std::int32_t>& edges = scratch.edges;
+    stamp_edges(width, stamps, edges);
+    ActiveStamps active(stamps, height, scratch);
+    std::vector<RowInterval>& rows = scratch.rows;
     for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
         const std::int32_t segment_end = edges[e + 1];
         std::int32_t x = edges[e];
@@ -229,16 +220,21 @@ bool mark_shared_columns(const std::vector<std::int32_t>& count_changes,
 
 } // namespace
 
-TextureAnalysis analyze_texture(RunState& state, std::int32_t width, std::int32_t height,
-                                std::int16_t patch_count, const ByteReader& placements,
-                                std::span<const LumpName> patch_names) {
+void analyze_texture(const PatchIndexes& patches, std::int32_t width, std::int32_t height,
+                     std::int16_t patch_count, const ByteReader& placements,
+                     std::span<const LumpName> patch_names, TextureScratch& scratch,
+                     TextureAnalysis& result) {
     // The column map and the coverage are sized width and width × height, and a
     // negative size can't be had, whatever the placements.
-    std::vector<std::uint8_t> column_map = allocate_or_exit(width);
+    require_allocatable(width);
     require_allocatable(width * height);
+    result = TextureAnalysis{0, 0, std::move(result.column_map), 0};
+    result.column_map.assign(static_cast<std::size_t>(width), 0);
 
-    std::vector<std::int32_t> count_changes(static_cast<std::size_t>(width) + 1, 0);
-    std::vector<Stamp> stamps;
+    std::vector<std::int32_t>& count_changes = scratch.count_changes;
+    count_changes.assign(static_cast<std::size_t>(width) + 1, 0);
+    std::vector<Stamp>& stamps = scratch.stamps;
+    stamps.clear();
     LumpName cached_name{}; // the cache starts as eight zero bytes with no node
     const LumpNode* cached_patch = nullptr;
 
@@ -249,19 +245,27 @@ TextureAnalysis analyze_texture(RunState& state, std::int32_t width, std::int32_
         // A placement right of the texture is skipped before its patch is looked up.
         if (origin_x >= width)
             continue;
-        const TextureAnalysis dropped{0, 0, {}, patch_index};
-        if (patch_index < 0 || static_cast<std::size_t>(patch_index) >= patch_names.size())
-            return dropped;
+        if (patch_index < 0 || static_cast<std::size_t>(patch_index) >= patch_names.size()) {
+            result.column_map.clear();
+            result.missing_patch_index = patch_index;
+            return;
+        }
         const LumpName& name = patch_names[static_cast<std::size_t>(patch_index)];
         if (!lump_names_match(name, cached_name)) {
             copy_lump_name(cached_name, name);
-            cached_patch = find_patch_node(state, name);
+            cached_patch = patches.find(name);
         }
-        if (cached_patch == nullptr)
-            return dropped;
+        if (cached_patch == nullptr) {
+            result.column_map.clear();
+            result.missing_patch_index = patch_index;
+            return;
+        }
         // One opaque patch at the origin: nothing to compose, whatever its size.
-        if (origin_x == 0 && origin_y == 0 && patch_count == 1 && cached_patch->see_through == 0)
-            return TextureAnalysis{1, 0, {}};
+        if (origin_x == 0 && origin_y == 0 && patch_count == 1 && cached_patch->see_through == 0) {
+            result.column_map.clear();
+            result.patch_count = 1;
+            return;
+        }
 
         const std::int32_t first_column = std::max(origin_x, 0);
         const std::int32_t end_column = std::min(origin_x + cached_patch->patch_width, width);
@@ -274,13 +278,21 @@ TextureAnalysis analyze_texture(RunState& state, std::int32_t width, std::int32_
             stamps.push_back({origin_x, origin_y, first_column, end_column, cached_patch});
     }
 
-    TextureAnalysis result;
     result.patch_count = patch_count;
-    if (mark_shared_columns(count_changes, column_map))
-        result.column_map = std::move(column_map);
-    else
+    if (!mark_shared_columns(count_changes, result.column_map)) {
+        result.column_map.clear();
         result.patch_count = 1;
-    result.transparent = has_see_through_pixel(width, height, stamps) ? 1 : 0;
+    }
+    result.transparent = has_see_through_pixel(width, height, scratch) ? 1 : 0;
+}
+
+TextureAnalysis analyze_texture(const PatchIndexes& patches, std::int32_t width,
+                                std::int32_t height, std::int16_t patch_count,
+                                const ByteReader& placements,
+                                std::span<const LumpName> patch_names) {
+    TextureScratch scratch;
+    TextureAnalysis result;
+    analyze_texture(patches, width, height, patch_count, placements, patch_names, scratch, result);
     return result;
 }
 

@@ -24,10 +24,12 @@ using test::make_picture;
 using test::make_solid_picture;
 using test::Placement;
 
+enum class Wad { iwad, pwad };
+
 // One patch lump of a WAD as the patch step leaves it: filled (width, height and the
 // mask decoded from its picture) or not reached (all fields zero).
 struct PatchLump {
-    WadKind kind = WadKind::iwad;
+    Wad kind = Wad::iwad;
     LumpName name{};
     bool filled = false;
     std::int16_t width = 0;
@@ -35,11 +37,11 @@ struct PatchLump {
     std::shared_ptr<const PatchMask> mask; // null: no see-through pixel
 };
 
-// The lumps of an IWAD and a PWAD, indexed into a RunState the way the WAD passes
+// The lumps of an IWAD and a PWAD, indexed into lump indexes the way the WAD passes
 // index them, with a plain lookup of its own for the reference.
 class PatchWads {
   public:
-    PatchWads& add(WadKind kind, std::string_view name, std::int16_t width, std::int16_t height,
+    PatchWads& add(Wad kind, std::string_view name, std::int16_t width, std::int16_t height,
                    const Bytes& picture) {
         PictureDamage damage;
         std::shared_ptr<const PatchMask> mask =
@@ -47,22 +49,20 @@ class PatchWads {
         lumps_.push_back({kind, make_lump_name(name), true, width, height, std::move(mask)});
         return *this;
     }
-    PatchWads& add_solid(WadKind kind, std::string_view name, std::int16_t width,
-                         std::int16_t height) {
+    PatchWads& add_solid(Wad kind, std::string_view name, std::int16_t width, std::int16_t height) {
         return add(kind, name, width, height, make_solid_picture(width, height));
     }
     // A lump the patch step never reached: a zero-size lump, or one no PNAMES lists.
-    PatchWads& add_unfilled(WadKind kind, std::string_view name) {
+    PatchWads& add_unfilled(Wad kind, std::string_view name) {
         lumps_.push_back({kind, make_lump_name(name), false, 0, 0, nullptr});
         return *this;
     }
 
-    // A run state whose two lump indexes hold these lumps in the order added.
-    RunState& state(bool pwad_in_use) {
-        state_ = std::make_unique<RunState>(console_);
-        state_->settings.pwad_in_use = pwad_in_use;
-        for (WadKind kind : {WadKind::iwad, WadKind::pwad}) {
-            LumpIndex& index = lump_index(*state_, kind);
+    // The two lump indexes, made anew, holding these lumps in the order added; the
+    // PWAD's is looked in only when pwad_in_use.
+    PatchIndexes indexes(bool pwad_in_use) {
+        for (Wad kind : {Wad::iwad, Wad::pwad}) {
+            LumpIndex& index = kind == Wad::iwad ? iwad_ : pwad_;
             index.reset(lumps_.size());
             std::int32_t i = 0;
             for (const PatchLump& lump : lumps_)
@@ -78,20 +78,20 @@ class PatchWads {
                     node->patch_width = lump.width;
                     node->patch_height = lump.height;
                     if (lump.mask)
-                        node->opacity_mask = std::make_unique<PatchMask>(*lump.mask);
+                        node->opacity_mask = lump.mask.get();
                     node->see_through = lump.mask ? 1 : 0;
                 }
             }
         }
-        return *state_;
+        return {pwad_in_use ? &pwad_ : nullptr, &iwad_};
     }
 
     // The first lump whose name matches, in the PWAD first when one is in use.
     const PatchLump* lookup(const LumpName& name, bool pwad_in_use) const;
 
   private:
-    Console console_;
-    std::unique_ptr<RunState> state_;
+    LumpIndex iwad_;
+    LumpIndex pwad_;
     std::vector<PatchLump> lumps_;
 };
 
@@ -104,8 +104,8 @@ bool names_match(const LumpName& a, const LumpName& b) {
 }
 
 const PatchLump* PatchWads::lookup(const LumpName& name, bool pwad_in_use) const {
-    for (WadKind kind : {WadKind::pwad, WadKind::iwad}) {
-        if (kind == WadKind::pwad && !pwad_in_use)
+    for (Wad kind : {Wad::pwad, Wad::iwad}) {
+        if (kind == Wad::pwad && !pwad_in_use)
             continue;
         for (const PatchLump& lump : lumps_)
             if (lump.kind == kind && names_match(lump.name, name))
@@ -134,14 +134,14 @@ std::vector<LumpName> names_of(const std::vector<std::string>& names) {
     return out;
 }
 
-TextureAnalysis analyze(RunState& state, std::int32_t width, std::int32_t height,
+TextureAnalysis analyze(const PatchIndexes& patches, std::int32_t width, std::int32_t height,
                         const std::vector<Placement>& placements,
                         const std::vector<LumpName>& names,
                         std::optional<int> patch_count = std::nullopt) {
     const Bytes bytes = placement_bytes(placements);
     const auto count =
         static_cast<std::int16_t>(patch_count.value_or(static_cast<int>(placements.size())));
-    return analyze_texture(state, width, height, count, ByteReader(bytes), names);
+    return analyze_texture(patches, width, height, count, ByteReader(bytes), names);
 }
 
 // The analysis as byte maps: a count per column and a coverage byte per pixel, each
@@ -254,11 +254,11 @@ Bytes window_picture() {
 class TextureAnalysisTest : public ::testing::Test {
   protected:
     TextureAnalysisTest() {
-        wads.add_solid(WadKind::iwad, "WALL64", 64, 128)
-            .add_solid(WadKind::iwad, "SMALL", 16, 16)
-            .add(WadKind::iwad, "WINDOW", 64, 128, window_picture())
-            .add_unfilled(WadKind::iwad, "EMPTY")
-            .add_unfilled(WadKind::iwad, std::string(8, '\0'));
+        wads.add_solid(Wad::iwad, "WALL64", 64, 128)
+            .add_solid(Wad::iwad, "SMALL", 16, 16)
+            .add(Wad::iwad, "WINDOW", 64, 128, window_picture())
+            .add_unfilled(Wad::iwad, "EMPTY")
+            .add_unfilled(Wad::iwad, std::string(8, '\0'));
     }
     // Patch indexes into names.
     enum : std::int16_t { wall, small, window, empty, missing, wall_lower, nul_name, space_name };
@@ -423,19 +423,19 @@ TEST_F(TextureAnalysisTest, ComposesTexturesFromPlacements) {
          -1,
          {0, 0, {}, nul_name}},
     };
-    RunState& state = wads.state(false);
+    const PatchIndexes patches = wads.indexes(false);
     for (const CompositionCase& c : cases) {
         SCOPED_TRACE(c.what);
         const int count =
             c.patch_count == -1 ? static_cast<int>(c.placements.size()) : c.patch_count;
-        expect_same(analyze(state, c.width, c.height, c.placements, names, count), c.want);
+        expect_same(analyze(patches, c.width, c.height, c.placements, names, count), c.want);
         expect_same(reference_analysis(wads, false, c.width, c.height, count, c.placements, names),
                     c.want);
     }
 }
 
 TEST_F(TextureAnalysisTest, SizesThatCannotBeAllocatedEndTheRun) {
-    RunState& state = wads.state(false);
+    const PatchIndexes patches = wads.indexes(false);
     struct SizeCase {
         std::int32_t width;
         std::int32_t height;
@@ -455,11 +455,11 @@ TEST_F(TextureAnalysisTest, SizesThatCannotBeAllocatedEndTheRun) {
         // The placements do not matter: even a missing patch does not spare the error.
         const std::vector<Placement> placements = {{-10, 0, missing}};
         if (c.line == nullptr) {
-            expect_same(analyze(state, c.width, c.height, placements, names, 0), {1, 0, {}});
+            expect_same(analyze(patches, c.width, c.height, placements, names, 0), {1, 0, {}});
             continue;
         }
         try {
-            analyze(state, c.width, c.height, placements, names);
+            analyze(patches, c.width, c.height, placements, names);
             ADD_FAILURE() << "no error";
         } catch (const FatalError& error) {
             EXPECT_STREQ(error.what(), c.line);
@@ -469,29 +469,29 @@ TEST_F(TextureAnalysisTest, SizesThatCannotBeAllocatedEndTheRun) {
 
 TEST(TextureAnalysisLookup, PatchesAreFoundInThePwadFirst) {
     PatchWads wads;
-    wads.add_solid(WadKind::iwad, "WALL", 64, 128)
-        .add_solid(WadKind::pwad, "WALL", 16, 128)
-        .add_solid(WadKind::iwad, "IWADONLY", 64, 128)
-        .add_solid(WadKind::pwad, "PWADONLY", 64, 128);
+    wads.add_solid(Wad::iwad, "WALL", 64, 128)
+        .add_solid(Wad::pwad, "WALL", 16, 128)
+        .add_solid(Wad::iwad, "IWADONLY", 64, 128)
+        .add_solid(Wad::pwad, "PWADONLY", 64, 128);
     const std::vector<LumpName> names = names_of({"WALL", "IWADONLY", "PWADONLY"});
     const std::vector<Placement> twice = {{0, 0, 0}, {0, 0, 0}};
 
-    RunState& with_pwad = wads.state(true);
+    const PatchIndexes with_pwad = wads.indexes(true);
     expect_same(analyze(with_pwad, 64, 128, twice, names), {2, 1, map_with_ones(64, 0, 16)});
     expect_same(analyze(with_pwad, 64, 128, {{0, 1, 1}}, names), {1, 1, {}});
     expect_same(analyze(with_pwad, 64, 128, {{0, 1, 2}}, names), {1, 1, {}});
 
     // Without a PWAD in use its index is not searched, even when it holds lumps.
-    RunState& without_pwad = wads.state(false);
+    const PatchIndexes without_pwad = wads.indexes(false);
     expect_same(analyze(without_pwad, 64, 128, twice, names), {2, 0, map_with_ones(64, 0, 64)});
     expect_same(analyze(without_pwad, 64, 128, {{0, 1, 2}}, names), {0, 0, {}, 2});
 }
 
 TEST(TextureAnalysisLookup, TheEarliestMatchingLumpIsUsed) {
     PatchWads wads;
-    wads.add_solid(WadKind::iwad, "WALL", 16, 16).add_solid(WadKind::iwad, "wall", 64, 64);
+    wads.add_solid(Wad::iwad, "WALL", 16, 16).add_solid(Wad::iwad, "wall", 64, 64);
     const std::vector<LumpName> names = names_of({"WALL"});
-    expect_same(analyze(wads.state(false), 64, 64, {{0, 0, 0}, {0, 0, 0}}, names),
+    expect_same(analyze(wads.indexes(false), 64, 64, {{0, 0, 0}, {0, 0, 0}}, names),
                 {2, 1, map_with_ones(64, 0, 16)});
 }
 
@@ -568,7 +568,7 @@ TEST(TextureAnalysisRandom, MatchesTheByteMaps) {
     };
     for (int round = 0; round < 100; ++round) {
         PatchWads wads;
-        auto add_lump = [&](WadKind kind, const std::string& name) {
+        auto add_lump = [&](Wad kind, const std::string& name) {
             if (pick(0, 6) == 0) {
                 wads.add_unfilled(kind, name);
                 return;
@@ -589,17 +589,17 @@ TEST(TextureAnalysisRandom, MatchesTheByteMaps) {
         // Most names have a lump in the IWAD; more lumps, in either WAD, may shadow them.
         for (const char* name : {"P0", "P1", "P2", "P3", "P4"})
             if (pick(0, 7) != 0)
-                add_lump(WadKind::iwad, name);
+                add_lump(Wad::iwad, name);
         const int extra = pick(0, 6);
         for (int i = 0; i < extra; ++i)
-            add_lump(pick(0, 1) == 0 ? WadKind::iwad : WadKind::pwad, pool_name());
+            add_lump(pick(0, 1) == 0 ? Wad::iwad : Wad::pwad, pool_name());
         std::vector<LumpName> names;
         const int name_count = pick(1, 8);
         for (int i = 0; i < name_count; ++i)
             names.push_back(make_lump_name(pool_name()));
 
         const bool pwad_in_use = pick(0, 1) == 1;
-        RunState& state = wads.state(pwad_in_use);
+        const PatchIndexes patches = wads.indexes(pwad_in_use);
         for (int texture = 0; texture < 50; ++texture) {
             const int width = pick(0, 9) == 0 ? 0 : pick(1, 24);
             const int height = pick(0, 9) == 0 ? 0 : pick(1, 24);
@@ -616,7 +616,7 @@ TEST(TextureAnalysisRandom, MatchesTheByteMaps) {
                 placements[0].x = placements[0].y = 0;
             const int count = pick(0, 9) == 0 ? pick(-2, 0) : static_cast<int>(placements.size());
             SCOPED_TRACE("round " + std::to_string(round) + " texture " + std::to_string(texture));
-            expect_same(analyze(state, width, height, placements, names, count),
+            expect_same(analyze(patches, width, height, placements, names, count),
                         reference_analysis(wads, pwad_in_use, width, height,
                                            static_cast<std::int16_t>(count), placements, names));
             if (HasFailure())

@@ -1,6 +1,5 @@
 #include "wad/directory.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "zov/fatal_error.h"
@@ -27,18 +26,22 @@ std::vector<DirectoryEntry> parse_entries(const ByteReader& bytes, std::int32_t 
 } // namespace
 
 std::int32_t Directory::find_lump(std::string_view name) const {
+    // A stored name equals name up to its first NUL when its first bytes are name's and a
+    // NUL (or the end of the 8 bytes) follows them; name itself holds no NUL.
+    const std::size_t length = name.size();
+    if (length > 8 || name.find('\0') != std::string_view::npos)
+        return -1;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const LumpName& stored = entries[i].name;
-        const auto length =
-            static_cast<std::size_t>(std::find(stored.begin(), stored.end(), 0) - stored.begin());
-        if (length == name.size() && std::memcmp(stored.data(), name.data(), length) == 0)
+        if (std::memcmp(stored.data(), name.data(), length) == 0 &&
+            (length == 8 || stored[length] == 0))
             return static_cast<std::int32_t>(i);
     }
     return -1;
 }
 
-Directory load_directory(RunState& state, WadKind kind, WadFile& wad) {
-    const ByteReader header = wad.read_at(0, header_size);
+Directory load_directory(WadFile& wad, LumpIndex& index) {
+    const ByteReader header = wad.read_at(0, header_size, Reading::exact);
     if (!header.has(0, header_size))
         fail(wad.path() + " is not a WAD: the file is " + std::to_string(wad.size()) +
              " bytes long, shorter than a WAD header");
@@ -53,12 +56,11 @@ Directory load_directory(RunState& state, WadKind kind, WadFile& wad) {
              " lumps at offset " + std::to_string(offset) + " does not fit in the file (" +
              std::to_string(wad.size()) + " bytes)");
 
-    const ByteReader bytes = wad.read_at(offset, length);
+    const ByteReader bytes = wad.read_at(offset, length, Reading::exact);
     if (!bytes.has(0, length))
         fail(wad.path() + " can't be read: its directory is cut short");
 
     Directory directory{parse_entries(bytes, count)};
-    LumpIndex& index = lump_index(state, kind);
     index.reset(directory.entries.size());
     for (std::int32_t i = 0; i < count; ++i)
         index.index_lump(i, directory.entries[static_cast<std::size_t>(i)]);

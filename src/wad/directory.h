@@ -1,13 +1,13 @@
-// The directory of the WAD whose pass is running, and the index built from it.
+// The directory of a WAD, and the lump index built from it.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "wad/lump_index.h"
 #include "wad/wad_file.h"
 #include "zov/directory_entry.h"
-#include "zov/run_state.h"
 
 namespace zov {
 
@@ -19,9 +19,9 @@ struct Directory {
     std::int32_t find_lump(std::string_view name) const;
 };
 
-// Reads the header and directory of wad, and builds the lump index of kind from them.
-// A header or directory that does not lie wholly inside the file ends the run.
-Directory load_directory(RunState& state, WadKind kind, WadFile& wad);
+// Reads the header and directory of wad, and builds index from them. A header or
+// directory that does not lie wholly inside the file ends the run.
+Directory load_directory(WadFile& wad, LumpIndex& index);
 
 // Ends the current directory; the lump index stays.
 void release_directory(Directory& directory);

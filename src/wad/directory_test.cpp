@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "output/console.h"
 #include "wad_builder.h"
 #include "zov/fatal_error.h"
 
@@ -49,9 +48,9 @@ class TempWad {
 
 class LoadDirectory : public testing::Test {
   protected:
-    Directory load(const Bytes& bytes, WadKind kind = WadKind::iwad) {
+    Directory load(const Bytes& bytes) {
         WadFile wad(file.write(bytes));
-        return load_directory(state, kind, wad);
+        return load_directory(wad, index);
     }
     // The line of the FatalError that loading throws, or "" when it loads.
     std::string failure(const Bytes& bytes) {
@@ -63,13 +62,12 @@ class LoadDirectory : public testing::Test {
         return "";
     }
     // The directory index of the node found for name, or -1 for none.
-    std::int32_t indexed_at(WadKind kind, const char* name) {
-        const LumpNode* node = find_lump_node(state, kind, make_lump_name(name));
+    std::int32_t indexed_at(const char* name) {
+        const LumpNode* node = index.find(make_lump_name(name));
         return node == nullptr ? -1 : node->directory_index;
     }
     TempWad file;
-    Console console;
-    RunState state{console};
+    LumpIndex index;
 };
 
 Bytes header(std::string_view tag, std::int32_t count, std::int32_t offset) {
@@ -106,17 +104,16 @@ TEST_F(LoadDirectory, DirectoryAfterTheData) {
     const Bytes bytes = sample().build("IWAD");
     const Directory directory = load(bytes);
     expect_sample(directory, bytes);
-    EXPECT_EQ(indexed_at(WadKind::iwad, "flat1"), 2);
-    EXPECT_EQ(state.PWAD_ARRAY.size(), 0u);
+    EXPECT_EQ(indexed_at("flat1"), 2);
+    EXPECT_EQ(index.size(), 5u);
 }
 
-// The type tag is never examined; the kind alone picks the index.
+// The type tag is never examined.
 TEST_F(LoadDirectory, DirectoryBeforeTheDataAnyTag) {
     const Bytes bytes = sample().build("JUNK", true);
-    const Directory directory = load(bytes, WadKind::pwad);
+    const Directory directory = load(bytes);
     expect_sample(directory, bytes);
-    EXPECT_EQ(indexed_at(WadKind::pwad, "F_END"), 4);
-    EXPECT_EQ(state.IWAD_ARRAY.size(), 0u);
+    EXPECT_EQ(indexed_at("F_END"), 4);
 }
 
 TEST_F(LoadDirectory, EmptyDirectory) {
@@ -125,7 +122,7 @@ TEST_F(LoadDirectory, EmptyDirectory) {
         EXPECT_TRUE(directory.entries.empty());
         EXPECT_EQ(directory.find_lump(""), -1);
         EXPECT_EQ(directory.find_lump("F_START"), -1);
-        EXPECT_EQ(find_lump_node(state, WadKind::iwad, make_lump_name("PNAMES")), nullptr);
+        EXPECT_EQ(indexed_at("PNAMES"), -1);
     }
 }
 
@@ -133,7 +130,7 @@ TEST_F(LoadDirectory, ReleaseKeepsTheIndex) {
     Directory directory = load(sample().build());
     release_directory(directory);
     EXPECT_TRUE(directory.entries.empty());
-    EXPECT_NE(find_lump_node(state, WadKind::iwad, make_lump_name("PNAMES")), nullptr);
+    EXPECT_NE(indexed_at("PNAMES"), -1);
 }
 
 TEST_F(LoadDirectory, FindLumpComparesExactlyUpToTheFirstNul) {

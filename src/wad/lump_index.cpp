@@ -1,12 +1,20 @@
 #include "wad/lump_index.h"
 
+#include <bit>
+
 namespace zov {
 
 namespace {
 
-std::size_t slot_of(std::uint64_t key, std::size_t mask) {
-    // Fibonacci hashing spreads the 8 name bytes over the table.
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+// Fibonacci hashing: the top bits of the product depend on every byte of the key, the
+// last bytes of a name included (names often differ only there: WALL01 to WALL99).
+std::size_t slot_of(std::uint64_t key, int shift) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+}
+
+// The shift that leaves log2(size) bits of the product: size is a power of two.
+int shift_for(std::size_t size) {
+    return 64 - std::countr_zero(size);
 }
 
 std::size_t table_size_for(std::size_t count) {
@@ -23,6 +31,7 @@ void LumpIndex::reset(std::size_t count) {
     nodes_.reserve(count);
     slots_.assign(table_size_for(count), 0);
     keys_.assign(slots_.size(), 0);
+    shift_ = shift_for(slots_.size());
 }
 
 void LumpIndex::index_lump(std::int32_t index, const DirectoryEntry& entry) {
@@ -34,7 +43,7 @@ void LumpIndex::index_lump(std::int32_t index, const DirectoryEntry& entry) {
 
     const std::uint64_t key = lump_name_key(entry.name);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = slot_of(key, mask);; slot = (slot + 1) & mask) {
+    for (std::size_t slot = slot_of(key, shift_);; slot = (slot + 1) & mask) {
         if (slots_[slot] == 0) {
             slots_[slot] = static_cast<std::uint32_t>(nodes_.size());
             keys_[slot] = key;
@@ -50,7 +59,7 @@ LumpNode* LumpIndex::find(const LumpName& name) {
         return nullptr;
     const std::uint64_t key = lump_name_key(name);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = slot_of(key, mask); slots_[slot] != 0; slot = (slot + 1) & mask) {
+    for (std::size_t slot = slot_of(key, shift_); slots_[slot] != 0; slot = (slot + 1) & mask) {
         if (keys_[slot] == key)
             return &nodes_[slots_[slot] - 1];
     }
@@ -63,11 +72,12 @@ void LumpIndex::grow() {
     std::vector<std::uint64_t> old_keys = std::move(keys_);
     slots_.assign(size, 0);
     keys_.assign(size, 0);
+    shift_ = shift_for(size);
     const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < old_slots.size(); ++i) {
         if (old_slots[i] == 0)
             continue;
-        std::size_t slot = slot_of(old_keys[i], mask);
+        std::size_t slot = slot_of(old_keys[i], shift_);
         while (slots_[slot] != 0)
             slot = (slot + 1) & mask;
         slots_[slot] = old_slots[i];

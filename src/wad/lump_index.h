@@ -20,6 +20,7 @@ class LumpIndex {
     // stays with that earlier node.
     void index_lump(std::int32_t index, const DirectoryEntry& entry);
 
+    // The node of the earliest entry whose name matches, or nullptr.
     LumpNode* find(const LumpName& name);
 
     std::size_t size() const { return nodes_.size(); }
@@ -31,6 +32,23 @@ class LumpIndex {
     // Open addressing: for each slot the node number + 1, or 0 when empty.
     std::vector<std::uint32_t> slots_;
     std::vector<std::uint64_t> keys_;
+    int shift_ = 64; // 64 - log2(slots_.size())
+};
+
+// Where a patch name is looked up: in the PWAD's index first, when one is in use, then
+// in the IWAD's.
+struct PatchIndexes {
+    LumpIndex* pwad = nullptr; // nullptr when no PWAD is in use
+    LumpIndex* iwad = nullptr;
+
+    // The node of the patch the name resolves to, or nullptr.
+    LumpNode* find(const LumpName& name) const {
+        if (pwad != nullptr) {
+            if (LumpNode* node = pwad->find(name))
+                return node;
+        }
+        return iwad->find(name);
+    }
 };
 
 } // namespace zov

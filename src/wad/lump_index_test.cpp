@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/console.h"
-#include "zov/run_state.h"
+#include "wad_builder.h"
 
 namespace zov {
 namespace {
@@ -212,41 +211,63 @@ TEST(LumpIndex, AgreesWithLinearScanOnRandomNames) {
     }
 }
 
+// Names that differ only in their last two bytes must spread over the table like any
+// others; every one is found, under its own entry, also through its bit-0x20 twin.
+TEST(LumpIndex, NamesDifferingOnlyInTheirLastTwoBytes) {
+    std::vector<LumpName> names;
+    for (const std::string& text : test::clustered_lump_names())
+        names.push_back(raw(text));
+    ASSERT_EQ(names.size(), 129032u);
+    for (bool presize : {true, false}) {
+        LumpIndex index;
+        build_index(index, names, presize);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            LumpName twin = names[i];
+            twin[7] ^= 0x20;
+            ASSERT_EQ(found_at(index, names[i]), static_cast<std::int32_t>(i)) << i;
+            ASSERT_EQ(found_at(index, twin), static_cast<std::int32_t>(i)) << i;
+        }
+        EXPECT_EQ(found_at(index, raw("CLUST0")), -1);
+        EXPECT_EQ(found_at(index, raw("CLUST8AB")), -1);
+        EXPECT_EQ(found_at(index, raw("CLUST0\x01 ")), -1); // a space folds to NUL: no tail
+    }
+}
+
 class PatchLookup : public testing::Test {
   protected:
     PatchLookup() {
-        build_index(state.IWAD_ARRAY, {raw("WALL"), raw("DOOR"), raw("SHARED")});
-        build_index(state.PWAD_ARRAY, {raw("shared"), raw("NEWONE")});
+        build_index(iwad, {raw("WALL"), raw("DOOR"), raw("SHARED")});
+        build_index(pwad, {raw("shared"), raw("NEWONE")});
     }
     std::int32_t iwad_index_of(const char* name) {
-        LumpNode* node = find_patch_node(state, raw(name));
+        LumpNode* node = patches.find(raw(name));
         if (node == nullptr)
             return -1;
-        return node == state.IWAD_ARRAY.find(raw(name)) ? node->directory_index : -2;
+        return node == iwad.find(raw(name)) ? node->directory_index : -2;
     }
     std::int32_t pwad_index_of(const char* name) {
-        LumpNode* node = find_patch_node(state, raw(name));
+        LumpNode* node = patches.find(raw(name));
         if (node == nullptr)
             return -1;
-        return node == state.PWAD_ARRAY.find(raw(name)) ? node->directory_index : -2;
+        return node == pwad.find(raw(name)) ? node->directory_index : -2;
     }
-    Console console;
-    RunState state{console};
+    LumpIndex iwad;
+    LumpIndex pwad;
+    PatchIndexes patches{nullptr, &iwad};
 };
 
 TEST_F(PatchLookup, PwadFirstWhenInUse) {
-    state.settings.pwad_in_use = true;
+    patches.pwad = &pwad;
     EXPECT_EQ(pwad_index_of("SHARED"), 0); // the PWAD's lower-case name hides the IWAD's
     EXPECT_EQ(pwad_index_of("NEWONE"), 1);
     EXPECT_EQ(iwad_index_of("DOOR"), 1);
-    EXPECT_EQ(find_patch_node(state, raw("NOWHERE")), nullptr);
+    EXPECT_EQ(patches.find(raw("NOWHERE")), nullptr);
 }
 
 TEST_F(PatchLookup, IwadOnlyWithoutPwad) {
-    state.settings.pwad_in_use = false;
     EXPECT_EQ(iwad_index_of("SHARED"), 2);
-    EXPECT_EQ(find_patch_node(state, raw("NEWONE")), nullptr);
-    EXPECT_EQ(found_at(state.PWAD_ARRAY, raw("NEWONE")), 1);
+    EXPECT_EQ(patches.find(raw("NEWONE")), nullptr);
+    EXPECT_EQ(found_at(pwad, raw("NEWONE")), 1);
 }
 
 } // namespace

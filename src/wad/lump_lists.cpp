@@ -60,11 +60,11 @@ void collect_colormaps(const Directory& directory, std::vector<LumpName>& colorm
 
 } // namespace
 
-void collect_lump_lists(RunState& state, WadKind kind, const Directory& directory) {
-    collect_flats(directory,
-                  kind == WadKind::iwad ? state.lists.iwad_flats : state.lists.pwad_flats);
-    collect_64k_lumps(directory, state.lists.lumps_64k);
-    collect_colormaps(directory, state.lists.colormaps);
+void collect_lump_lists(const Directory& directory, std::vector<LumpName>& flats,
+                        LumpLists& lists) {
+    collect_flats(directory, flats);
+    collect_64k_lumps(directory, lists.lumps_64k);
+    collect_colormaps(directory, lists.colormaps);
 }
 
 } // namespace zov

@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "output/console.h"
-
 namespace zov {
 namespace {
 
@@ -44,16 +42,22 @@ std::string shown(const std::vector<LumpName>& list) {
     return out;
 }
 
-class LumpLists : public testing::Test {
+enum class Wad { iwad, pwad };
+
+// Collects as a WAD pass does: the flats into the list of that WAD.
+void collect_into(LumpLists& lists, Wad wad, const Directory& directory) {
+    collect_lump_lists(directory, wad == Wad::iwad ? lists.iwad_flats : lists.pwad_flats, lists);
+}
+
+class CollectLumpLists : public testing::Test {
   protected:
-    void collect(WadKind kind, const std::vector<Entry>& entries) {
-        collect_lump_lists(state, kind, directory_of(entries));
+    void collect(Wad wad, const std::vector<Entry>& entries) {
+        collect_into(lists, wad, directory_of(entries));
     }
-    Console console;
-    RunState state{console};
+    LumpLists lists;
 };
 
-TEST_F(LumpLists, FlatSectionLayouts) {
+TEST_F(CollectLumpLists, FlatSectionLayouts) {
     struct Case {
         const char* what;
         std::vector<Entry> directory;
@@ -113,23 +117,22 @@ TEST_F(LumpLists, FlatSectionLayouts) {
         {"no markers", {{"X"}, {"A"}, {"F_END"}}, {}},
     };
     for (const Case& c : cases) {
-        Console console;
-        RunState state{console};
-        collect_lump_lists(state, WadKind::iwad, directory_of(c.directory));
-        EXPECT_EQ(state.lists.iwad_flats, names(c.flats))
-            << c.what << ": got " << shown(state.lists.iwad_flats);
-        EXPECT_TRUE(state.lists.pwad_flats.empty()) << c.what;
+        LumpLists lists;
+        collect_into(lists, Wad::iwad, directory_of(c.directory));
+        EXPECT_EQ(lists.iwad_flats, names(c.flats))
+            << c.what << ": got " << shown(lists.iwad_flats);
+        EXPECT_TRUE(lists.pwad_flats.empty()) << c.what;
     }
 }
 
-TEST_F(LumpLists, FlatsAreTakenWhateverTheirSize) {
-    collect(WadKind::pwad, {{"X"}, {"F_START"}, {"BIG", 65536}, {"ODD", -7}, {"F_END", 4096}});
-    EXPECT_EQ(state.lists.pwad_flats, names({"BIG", "ODD"}));
-    EXPECT_TRUE(state.lists.iwad_flats.empty());
-    EXPECT_EQ(state.lists.lumps_64k, names({"BIG"}));
+TEST_F(CollectLumpLists, FlatsAreTakenWhateverTheirSize) {
+    collect(Wad::pwad, {{"X"}, {"F_START"}, {"BIG", 65536}, {"ODD", -7}, {"F_END", 4096}});
+    EXPECT_EQ(lists.pwad_flats, names({"BIG", "ODD"}));
+    EXPECT_TRUE(lists.iwad_flats.empty());
+    EXPECT_EQ(lists.lumps_64k, names({"BIG"}));
 }
 
-TEST_F(LumpLists, MoreThan256NamesAreKept) {
+TEST_F(CollectLumpLists, MoreThan256NamesAreKept) {
     std::vector<std::string> texts;
     for (int i = 0; i < 300; ++i)
         texts.push_back(std::to_string(i));
@@ -140,28 +143,28 @@ TEST_F(LumpLists, MoreThan256NamesAreKept) {
         colormaps.push_back({text});
     }
     colormaps.push_back({"C_END"});
-    collect(WadKind::iwad, flats);
-    collect(WadKind::iwad, big);
-    collect(WadKind::iwad, colormaps);
+    collect(Wad::iwad, flats);
+    collect(Wad::iwad, big);
+    collect(Wad::iwad, colormaps);
     const std::vector<LumpName> expected = names({texts.begin(), texts.end()});
-    EXPECT_EQ(state.lists.iwad_flats, expected);
-    EXPECT_EQ(state.lists.lumps_64k, expected);
-    EXPECT_EQ(state.lists.colormaps, expected);
+    EXPECT_EQ(lists.iwad_flats, expected);
+    EXPECT_EQ(lists.lumps_64k, expected);
+    EXPECT_EQ(lists.colormaps, expected);
 }
 
-TEST_F(LumpLists, ExactSize64KLumps) {
-    collect(WadKind::iwad, {{"A", 65535},
-                            {"B", 65536},
-                            {"C", 65537},
-                            {"F_START", 65536}, // a marker of that size counts too
-                            {"D", 0},
-                            {"E", -65536},
-                            {"F", 131072},
-                            {"b", 65536}}); // same name again: taken again
-    EXPECT_EQ(state.lists.lumps_64k, names({"B", "F_START", "b"}));
+TEST_F(CollectLumpLists, ExactSize64KLumps) {
+    collect(Wad::iwad, {{"A", 65535},
+                        {"B", 65536},
+                        {"C", 65537},
+                        {"F_START", 65536}, // a marker of that size counts too
+                        {"D", 0},
+                        {"E", -65536},
+                        {"F", 131072},
+                        {"b", 65536}}); // same name again: taken again
+    EXPECT_EQ(lists.lumps_64k, names({"B", "F_START", "b"}));
 }
 
-TEST_F(LumpLists, ColormapLayouts) {
+TEST_F(CollectLumpLists, ColormapLayouts) {
     struct Case {
         const char* what;
         std::vector<Entry> directory;
@@ -192,36 +195,35 @@ TEST_F(LumpLists, ColormapLayouts) {
         {"lower-case C_START is no marker", {{"X"}, {"c_start"}, {"A"}, {"C_END"}}, {}},
     };
     for (const Case& c : cases) {
-        Console console;
-        RunState state{console};
-        collect_lump_lists(state, WadKind::pwad, directory_of(c.directory));
-        EXPECT_EQ(state.lists.colormaps, names(c.colormaps))
-            << c.what << ": got " << shown(state.lists.colormaps);
+        LumpLists lists;
+        collect_into(lists, Wad::pwad, directory_of(c.directory));
+        EXPECT_EQ(lists.colormaps, names(c.colormaps))
+            << c.what << ": got " << shown(lists.colormaps);
     }
 }
 
 // The shared lists take the IWAD's names first; each WAD keeps its own flat list.
-TEST_F(LumpLists, IwadThenPwad) {
-    collect(WadKind::iwad, {{"X"},
-                            {"F_START"},
-                            {"IFLAT"},
-                            {"F_END"},
-                            {"SKY", 65536},
-                            {"C_START"},
-                            {"ICMAP"},
-                            {"C_END"}});
-    collect(WadKind::pwad, {{"X"},
-                            {"FF_START"},
-                            {"PFLAT"},
-                            {"FF_END"},
-                            {"SKY", 65536},
-                            {"C_START"},
-                            {"PCMAP"},
-                            {"C_END"}});
-    EXPECT_EQ(state.lists.iwad_flats, names({"IFLAT"}));
-    EXPECT_EQ(state.lists.pwad_flats, names({"PFLAT"}));
-    EXPECT_EQ(state.lists.lumps_64k, names({"SKY", "SKY"}));
-    EXPECT_EQ(state.lists.colormaps, names({"ICMAP", "PCMAP"}));
+TEST_F(CollectLumpLists, IwadThenPwad) {
+    collect(Wad::iwad, {{"X"},
+                        {"F_START"},
+                        {"IFLAT"},
+                        {"F_END"},
+                        {"SKY", 65536},
+                        {"C_START"},
+                        {"ICMAP"},
+                        {"C_END"}});
+    collect(Wad::pwad, {{"X"},
+                        {"FF_START"},
+                        {"PFLAT"},
+                        {"FF_END"},
+                        {"SKY", 65536},
+                        {"C_START"},
+                        {"PCMAP"},
+                        {"C_END"}});
+    EXPECT_EQ(lists.iwad_flats, names({"IFLAT"}));
+    EXPECT_EQ(lists.pwad_flats, names({"PFLAT"}));
+    EXPECT_EQ(lists.lumps_64k, names({"SKY", "SKY"}));
+    EXPECT_EQ(lists.colormaps, names({"ICMAP", "PCMAP"}));
 }
 
 } // namespace

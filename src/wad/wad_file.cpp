@@ -68,7 +68,7 @@ void WadFile::close() {
     }
 }
 
-ByteReader WadFile::read_at(std::int64_t off, std::int64_t n) {
+ByteReader WadFile::read_at(std::int64_t off, std::int64_t n, Reading reading) {
     if (off < 0 || off >= size_ || n <= 0 || file_ == nullptr)
         return {};
     const std::int64_t wanted = std::min(n, size_ - off);
@@ -77,30 +77,32 @@ ByteReader WadFile::read_at(std::int64_t off, std::int64_t n) {
     if (off >= window_start_ && wanted <= window_size_ - (off - window_start_))
         return ByteReader(std::span<const std::uint8_t>(buffer_.get() + (off - window_start_),
                                                         static_cast<std::size_t>(wanted)));
-    const std::int64_t reading = std::max(wanted, std::min(read_ahead, size_ - off));
-    if (static_cast<std::size_t>(reading) > capacity_) {
-        capacity_ = std::max(static_cast<std::size_t>(reading), capacity_ * 2);
+    const std::int64_t taking =
+        reading == Reading::exact ? wanted : std::max(wanted, std::min(read_ahead, size_ - off));
+    if (static_cast<std::size_t>(taking) > capacity_) {
+        capacity_ = std::max(static_cast<std::size_t>(taking), capacity_ * 2);
         buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_);
     }
     window_start_ = off;
     window_size_ = static_cast<std::int64_t>(
-        read_fully(file_, off, buffer_.get(), static_cast<std::size_t>(reading)));
+        read_fully(file_, off, buffer_.get(), static_cast<std::size_t>(taking)));
     return ByteReader(std::span<const std::uint8_t>(
         buffer_.get(), static_cast<std::size_t>(std::min(wanted, window_size_))));
 }
 
-ByteReader WadFile::read_lump(const DirectoryEntry& entry, std::int32_t index, Console& console) {
-    const ByteReader lump = read_at(entry.offset, entry.size);
+ByteReader WadFile::read_lump(const DirectoryEntry& entry, std::int32_t index,
+                              WarningSink& warnings, Reading reading) {
+    const ByteReader lump = read_at(entry.offset, entry.size, reading);
     const auto got = static_cast<std::int64_t>(lump.size());
     if (got < entry.size) {
         const std::string lump = "lump " + printable_lump_name(entry.name) + " (entry " +
                                  std::to_string(index) + ") of " + path_;
         if (got == 0)
-            console.warning(lump + " lies outside the file; it is read as empty");
+            warnings.warning(lump + " lies outside the file; it is read as empty");
         else
-            console.warning(lump + " runs past the end of the file; only its first " +
-                            std::to_string(got) + " of " + std::to_string(entry.size) +
-                            " bytes are read");
+            warnings.warning(lump + " runs past the end of the file; only its first " +
+                             std::to_string(got) + " of " + std::to_string(entry.size) +
+                             " bytes are read");
     }
     return lump;
 }

@@ -6,11 +6,15 @@
 #include <memory>
 #include <string>
 
-#include "output/console.h"
 #include "zov/byte_reader.h"
 #include "zov/directory_entry.h"
+#include "zov/warning_sink.h"
 
 namespace zov {
+
+// How much a read takes from the file: the bytes asked for, or, for lumps that are read
+// one after another (patches), a window of 256 KB from them on.
+enum class Reading { exact, ahead };
 
 class WadFile {
   public:
@@ -24,12 +28,13 @@ class WadFile {
     std::int64_t size() const { return size_; }
 
     // The n bytes at off, fewer when the file ends first. The bytes stay valid until
-    // the next read.
-    ByteReader read_at(std::int64_t off, std::int64_t n);
+    // the next read. Bytes that an earlier read took are not read again.
+    ByteReader read_at(std::int64_t off, std::int64_t n, Reading reading = Reading::ahead);
 
     // The bytes of directory entry index, as far as the file holds them; a lump that
     // reaches outside the file gets one warning line. Valid until the next read.
-    ByteReader read_lump(const DirectoryEntry& entry, std::int32_t index, Console& console);
+    ByteReader read_lump(const DirectoryEntry& entry, std::int32_t index, WarningSink& warnings,
+                         Reading reading = Reading::ahead);
 
     void close();
 

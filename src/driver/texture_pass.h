@@ -1,4 +1,4 @@
-// The texture step of a WAD pass.
+// The texture step of a WAD pass: the texture section of the TDT file and its listing.
 #pragma once
 
 #include <span>

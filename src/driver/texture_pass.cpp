@@ -1,7 +1,9 @@
-#include "texture/texture_pass.h"
+#include "driver/texture_pass.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "output/tdt_writers.h"
 #include "texture/texture_analysis.h"
@@ -47,16 +49,30 @@ void report_missing_patch(RunState& state, const LumpName& texture, std::int32_t
 }
 
 // Analyses already made in this TEXTURE1, by definition offset: an offset table may name
-// one definition many times, and its analysis is the same each time. Column maps are kept
-// up to a fixed number of bytes.
+// one definition many times, and its analysis is the same each time. Only offsets that
+// the table names more than once are kept, column maps up to a fixed number of bytes.
 class AnalysisCache {
   public:
+    // offsets: the lump's offset table.
+    explicit AnalysisCache(std::vector<std::int32_t> offsets) : repeated_(std::move(offsets)) {
+        std::sort(repeated_.begin(), repeated_.end());
+        std::size_t kept = 0;
+        for (std::size_t i = 1; i < repeated_.size(); ++i) {
+            if (repeated_[i] == repeated_[i - 1] &&
+                (kept == 0 || repeated_[kept - 1] != repeated_[i]))
+                repeated_[kept++] = repeated_[i];
+        }
+        repeated_.resize(kept);
+    }
     const TextureAnalysis* find(std::int32_t offset) const {
+        if (results_.empty())
+            return nullptr;
         const auto found = results_.find(offset);
         return found == results_.end() ? nullptr : &found->second;
     }
     void keep(std::int32_t offset, const TextureAnalysis& analysis) {
-        if (kept_bytes_ + analysis.column_map.size() > byte_limit)
+        if (!std::binary_search(repeated_.begin(), repeated_.end(), offset) ||
+            kept_bytes_ + analysis.column_map.size() > byte_limit)
             return;
         kept_bytes_ += analysis.column_map.size();
         results_.emplace(offset, analysis);
@@ -64,26 +80,34 @@ class AnalysisCache {
 
   private:
     static constexpr std::size_t byte_limit = 16 << 20;
+    std::vector<std::int32_t> repeated_; // sorted
     std::unordered_map<std::int32_t, TextureAnalysis> results_;
     std::size_t kept_bytes_ = 0;
 };
 
-TextureAnalysis analyze_once(RunState& state, std::int32_t offset, std::int16_t width,
-                             std::int16_t height, std::int16_t patch_count,
-                             const ByteReader& placements, std::span<const LumpName> patch_names,
-                             AnalysisCache& cache) {
-    if (const TextureAnalysis* known = cache.find(offset))
+// What the texture loop reuses from one definition to the next.
+struct TextureWork {
+    AnalysisCache cache;
+    TextureScratch scratch;
+    TextureAnalysis analysis;
+};
+
+const TextureAnalysis& analyze_once(RunState& state, std::int32_t offset, std::int16_t width,
+                                    std::int16_t height, std::int16_t patch_count,
+                                    const ByteReader& placements,
+                                    std::span<const LumpName> patch_names, TextureWork& work) {
+    if (const TextureAnalysis* known = work.cache.find(offset))
         return *known;
-    TextureAnalysis analysis =
-        analyze_texture(state, width, height, patch_count, placements, patch_names);
-    cache.keep(offset, analysis);
-    return analysis;
+    analyze_texture(patch_indexes(state), width, height, patch_count, placements, patch_names,
+                    work.scratch, work.analysis);
+    work.cache.keep(offset, work.analysis);
+    return work.analysis;
 }
 
 // Analyses and writes the definition at offset. Returns whether a record was written.
 bool write_definition(RunState& state, const WadFile& wad, const ByteReader& lump, std::int32_t k,
                       std::int32_t offset, std::span<const LumpName> patch_names,
-                      AnalysisCache& cache) {
+                      TextureWork& work) {
     const auto header = lump.sub(offset, definition_header_size);
     if (!header) {
         state.console.warning("texture " + std::to_string(k) + " of TEXTURE1 in " + wad.path() +
@@ -108,21 +132,22 @@ bool write_definition(RunState& state, const WadFile& wad, const ByteReader& lum
                               " has patch placements past the end of the lump; it is dropped");
         return false;
     }
-    TextureAnalysis analysis =
-        analyze_once(state, offset, width, height, patch_count, *placements, patch_names, cache);
+    const TextureAnalysis& analysis =
+        analyze_once(state, offset, width, height, patch_count, *placements, patch_names, work);
     if (analysis.patch_count == 0) {
         report_missing_patch(state, name, analysis.missing_patch_index, patch_names);
         return false;
     }
     return write_texture_record(state, name, width, height, analysis.patch_count,
-                                analysis.transparent, std::move(analysis.column_map));
+                                analysis.transparent, analysis.column_map);
 }
 
 void write_texture_section(RunState& state, WadFile& wad, const Directory& directory,
                            const LumpNode& node, std::span<const LumpName> patch_names) {
     const DirectoryEntry& entry = directory.entries[static_cast<std::size_t>(node.directory_index)];
     require_allocatable(entry.size);
-    const ByteReader lump = wad.read_lump(entry, node.directory_index, state.console);
+    const ByteReader lump =
+        wad.read_lump(entry, node.directory_index, state.console, Reading::exact);
     const auto count = lump.i32(0);
     if (!count) {
         state.console.warning("TEXTURE1 of " + wad.path() +
@@ -139,11 +164,14 @@ void write_texture_section(RunState& state, WadFile& wad, const Directory& direc
         state.console.warning("TEXTURE1 of " + wad.path() + " says " + std::to_string(*count) +
                               " textures but holds offsets for " + std::to_string(listed) +
                               "; the rest are dropped");
+    std::vector<std::int32_t> offsets(static_cast<std::size_t>(listed));
+    for (std::int32_t k = 0; k < listed; ++k)
+        offsets[static_cast<std::size_t>(k)] = *lump.i32(4 + 4 * std::int64_t{k});
+    TextureWork work{AnalysisCache(offsets), {}, {}};
     std::int32_t written = 0;
-    AnalysisCache cache;
     for (std::int32_t k = 0; k < listed; ++k) {
-        if (write_definition(state, wad, lump, k, *lump.i32(4 + 4 * std::int64_t{k}), patch_names,
-                             cache))
+        if (write_definition(state, wad, lump, k, offsets[static_cast<std::size_t>(k)], patch_names,
+                             work))
             ++written;
     }
     // The count tells a reader where the section ends: it counts the records written.
