@@ -34,6 +34,16 @@ void write_name_section(RunState& state, std::span<const LumpName> names, std::s
     print_name_section(state, heading, empty_line, names);
 }
 
+} // namespace
+
+std::span<const LumpName> listed_flats(const std::vector<LumpName>& flats) {
+    const auto end =
+        std::find_if(flats.begin(), flats.end(), [](const LumpName& n) { return n[0] == 0; });
+    return std::span<const LumpName>(flats.data(), static_cast<std::size_t>(end - flats.begin()));
+}
+
+namespace {
+
 // The map as a line of digits, written in blocks from a buffer on the stack: one block
 // for any texture up to 1,024 columns wide, and no allocation.
 void print_column_map(Console& console, const std::vector<std::uint8_t>& column_map) {
@@ -49,12 +59,6 @@ void print_column_map(Console& console, const std::vector<std::uint8_t>& column_
 }
 
 } // namespace
-
-std::span<const LumpName> listed_flats(const std::vector<LumpName>& flats) {
-    const auto end =
-        std::find_if(flats.begin(), flats.end(), [](const LumpName& n) { return n[0] == 0; });
-    return std::span<const LumpName>(flats.data(), static_cast<std::size_t>(end - flats.begin()));
-}
 
 void print_listing_header(RunState& state) {
     if (state.settings.listing)
