@@ -7,9 +7,11 @@
 #ifdef _WIN32
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -85,6 +87,15 @@ void Console::flush() {
     failed_ = true;
     if (!reader_left)
         write_error_ = error != 0 ? error : EIO;
+}
+
+void prepare_standard_streams() {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#else
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 } // namespace zov

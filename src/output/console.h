@@ -50,4 +50,10 @@ class Console final : public WarningSink {
     int write_error_ = 0;
 };
 
+// Readies standard output and standard error for both programs: on Windows no line-end
+// translation (listings hold raw name bytes); elsewhere SIGPIPE ignored, so output piped
+// into a reader that stops early (`| head`) gives EPIPE, which the caller takes as the
+// reader's choice, instead of ending the process.
+void prepare_standard_streams();
+
 } // namespace zov

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/console.h"
 #include "tdt_tool/check_command.h"
 #include "tdt_tool/diff_command.h"
 #include "tdt_tool/json_command.h"
@@ -12,13 +13,6 @@
 #include "tdt_tool/show_command.h"
 #include "tdt_tool/tdt_input.h"
 #include "zov/version.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <csignal>
-#endif
 
 namespace {
 
@@ -92,14 +86,7 @@ int dispatch(const std::vector<std::string>& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-    // Listings and names hold raw bytes: no line-end translation.
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-#else
-    // Output piped into a reader that stops early just ends.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+    zov::prepare_standard_streams();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status = dispatch(arguments);
     // What was printed is the command's product: output not written whole is trouble.
