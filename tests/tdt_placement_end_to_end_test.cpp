@@ -247,6 +247,39 @@ TEST(TdtPlacement, SignalAtAnyMomentLeavesEitherFileWhole) {
     }
 }
 
+TEST(TdtPlacement, AWadCutShortDuringTheRunLeavesNoTdtFile) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("the IWAD is read, not mapped, there");
+    // The IWAD is opened, then the temporary file made, then the IWAD read: cut short at
+    // that moment, what it lost can't be read and the earlier TDT file stays. A run that
+    // has read all it needs before the cut completes, and is tried again.
+    bool caught = false;
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+        TempDir dir;
+        write_run(dir.path(), long_run_iwad(), "out.tdt");
+        write_text(dir / "out.tdt", "EARLIER");
+        const TemporaryWatch watch(dir.path());
+        Started program(dir.path());
+        ASSERT_TRUE(watch.wait_for(".out.tdt."));
+        program.signal(SIGSTOP);
+        fs::resize_file(dir / "iwad.wad", 12);
+        program.signal(SIGCONT);
+        const int status = program.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        if (WEXITSTATUS(status) == 0)
+            continue;
+        caught = true;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string last_line =
+            "==    Error: iwad.wad can't be read: the file was cut short while it was read\n";
+        ASSERT_GE(program.out().size(), last_line.size());
+        EXPECT_EQ(program.out().substr(program.out().size() - last_line.size()), last_line)
+            << program.out();
+        EXPECT_EQ(read_text(dir / "out.tdt"), "EARLIER");
+        EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
+    }
+    EXPECT_TRUE(caught);
+}
+
 TEST(TdtPlacement, DevicesAndFifosAreWrittenDirectly) {
     ZOV_SKIP_FOR_WINDOWS_PROGRAM("devices and FIFOs");
     const Bytes iwad = iwad_with_textures(3);

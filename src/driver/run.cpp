@@ -116,6 +116,11 @@ void run(RunState& state, TdtFile& tdt_file, const std::vector<std::string>& arg
     process_wad(state, WadKind::iwad, iwad);
     if (pwad)
         process_wad(state, WadKind::pwad, *pwad);
+    // A WAD cut short while it was read gave zeros for the bytes it lost: nothing made
+    // of them may become the TDT file.
+    iwad.require_intact();
+    if (pwad)
+        pwad->require_intact();
     warn_of_unknown_flat_entries(state);
     write_flats_section(state);
     write_painful_and_grid_sections(state);

@@ -379,7 +379,12 @@ int make_pictures(RunState& state, const PictureOptions& options) {
     if (error)
         fail("Can't make the folder " + options.folder.string() + ": " + error.message());
     PictureMaker maker(state, sources, options);
-    return maker.make_all(ByteReader(texture1)) ? 0 : 1;
+    const bool made = maker.make_all(ByteReader(texture1));
+    // Pictures drawn from a WAD that was cut short meanwhile hold zeros for what it lost.
+    sources.iwad.file->require_intact();
+    if (sources.pwad)
+        sources.pwad->file->require_intact();
+    return made ? 0 : 1;
 }
 
 } // namespace

@@ -62,32 +62,56 @@ WadFile::~WadFile() {
 }
 
 void WadFile::close() {
+    mapping_.unmap();
+    window_ = nullptr;
+    window_size_ = 0;
     if (file_ != nullptr) {
         std::fclose(file_);
         file_ = nullptr;
     }
 }
 
-ByteReader WadFile::read_at(std::int64_t off, std::int64_t n, Reading reading) {
-    if (off < 0 || off >= size_ || n <= 0 || file_ == nullptr)
-        return {};
-    const std::int64_t wanted = std::min(n, size_ - off);
-    // Lumps that lie within the bytes read last are served from them: patches stand
-    // one after another, and one read of many of them costs less than one read each.
-    if (off >= window_start_ && wanted <= window_size_ - (off - window_start_))
-        return ByteReader(std::span<const std::uint8_t>(buffer_.get() + (off - window_start_),
-                                                        static_cast<std::size_t>(wanted)));
-    const std::int64_t taking =
-        reading == Reading::exact ? wanted : std::max(wanted, std::min(read_ahead, size_ - off));
+void WadFile::require_intact() const {
+    if (mapping_.lost_bytes())
+        fail(path_ + " can't be read: the file was cut short while it was read");
+}
+
+std::int64_t WadFile::fill_window(std::int64_t off, std::int64_t taking) {
+    window_start_ = off;
+    if (mapping_works_) {
+#ifndef _WIN32
+        if (mapping_.map(fileno(file_), off, taking)) {
+            window_ = mapping_.data();
+            return taking;
+        }
+#endif
+        mapping_works_ = false;
+    }
     if (static_cast<std::size_t>(taking) > capacity_) {
         capacity_ = std::max(static_cast<std::size_t>(taking), capacity_ * 2);
         buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_);
     }
-    window_start_ = off;
-    window_size_ = static_cast<std::int64_t>(
+    window_ = buffer_.get();
+    return static_cast<std::int64_t>(
         read_fully(file_, off, buffer_.get(), static_cast<std::size_t>(taking)));
+}
+
+ByteReader WadFile::read_at(std::int64_t off, std::int64_t n, Reading reading) {
+    if (off < 0 || off >= size_ || n <= 0 || file_ == nullptr)
+        return {};
+    require_intact();
+    const std::int64_t wanted = std::min(n, size_ - off);
+    // Lumps that lie within the window at hand are served from it: patches stand one
+    // after another, and one read of many of them costs less than one read each.
+    if (off >= window_start_ && wanted <= window_size_ - (off - window_start_))
+        return ByteReader(std::span<const std::uint8_t>(window_ + (off - window_start_),
+                                                        static_cast<std::size_t>(wanted)));
+    const std::int64_t ahead = mapping_works_ ? map_ahead : read_ahead;
+    const std::int64_t taking =
+        reading == Reading::exact ? wanted : std::max(wanted, std::min(ahead, size_ - off));
+    window_size_ = fill_window(off, taking);
     return ByteReader(std::span<const std::uint8_t>(
-        buffer_.get(), static_cast<std::size_t>(std::min(wanted, window_size_))));
+        window_, static_cast<std::size_t>(std::min(wanted, window_size_))));
 }
 
 ByteReader WadFile::read_lump(const DirectoryEntry& entry, std::int32_t index,
