@@ -59,16 +59,21 @@ class MaskArena {
 
   private:
     static constexpr std::size_t alignment = alignof(std::max_align_t);
-    static constexpr std::size_t block_size = 256 * 1024;
+    // Blocks from 64 KB, each twice the one before, up to the size of the system's large
+    // pages: a small WAD's masks fit in the first few, while a megawad's take some 15 MB,
+    // and each small page of that would cost a fault of its own.
+    static constexpr std::size_t first_block_size = 64 * 1024;
+    static constexpr std::size_t block_size = 2 * 1024 * 1024;
 
-    void add_block(std::size_t at_least) {
-        const std::size_t size = at_least > block_size ? at_least : block_size;
-        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-        next_ = blocks_.back().get();
-        left_ = size;
-    }
+    struct FreeBlock {
+        void operator()(std::byte* block) const;
+    };
+    using Block = std::unique_ptr<std::byte[], FreeBlock>;
 
-    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    void add_block(std::size_t at_least);
+    static Block allocate_block(std::size_t size);
+
+    std::vector<Block> blocks_;
     std::byte* next_ = nullptr;
     std::size_t left_ = 0;
 };

@@ -1,0 +1,43 @@
+#include "zov/patch_mask.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace zov {
+
+void MaskArena::FreeBlock::operator()(std::byte* block) const {
+    std::free(block);
+}
+
+// A block of size bytes. On Linux a large block is aligned to a large page and marked
+// for one, so that the system backs it with a few large pages on first use.
+MaskArena::Block MaskArena::allocate_block(std::size_t size) {
+    void* block = nullptr;
+#ifdef __linux__
+    if (size >= block_size) {
+        block = std::aligned_alloc(block_size, (size + block_size - 1) / block_size * block_size);
+        if (block != nullptr)
+            ::madvise(block, size, MADV_HUGEPAGE); // only a hint: ignored where unsupported
+    }
+#endif
+    if (block == nullptr)
+        block = std::malloc(size);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return Block(static_cast<std::byte*>(block));
+}
+
+void MaskArena::add_block(std::size_t at_least) {
+    const std::size_t doublings = std::min<std::size_t>(blocks_.size(), 5);
+    const std::size_t size =
+        std::max(at_least, std::min(first_block_size << doublings, block_size));
+    blocks_.push_back(allocate_block(size));
+    next_ = blocks_.back().get();
+    left_ = size;
+}
+
+} // namespace zov
