@@ -105,6 +105,14 @@ class ByteReader {
         return off;
     }
 
+    // Asks the processor to start fetching the byte at off, which need not be one of
+    // these bytes (a picture's reader looks ahead into the lumps after it): nothing is
+    // read, and an address outside the process's memory is ignored.
+    void prefetch(std::int64_t off) const {
+        __builtin_prefetch(reinterpret_cast<const void*>(
+            reinterpret_cast<std::uintptr_t>(bytes_.data()) + static_cast<std::uintptr_t>(off)));
+    }
+
     // The n bytes at off, or nothing when they are not all there.
     std::optional<ByteReader> sub(std::int64_t off, std::int64_t n) const {
         if (!has(off, n))

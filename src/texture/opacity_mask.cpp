@@ -183,6 +183,10 @@ std::int32_t column_start(const ByteReader& picture, unsigned c) {
     return *picture.i32(column_table_offset + 4 * static_cast<std::int64_t>(c));
 }
 
+// How far ahead of a column's posts the decoder asks for the picture's bytes, measured
+// on the benchmark megawad: 1 KB gained less, 8 KB no more.
+constexpr std::int64_t prefetch_distance = 4096;
+
 // What decoding the columns found.
 struct Decoding {
     bool over_budget = false;
@@ -221,12 +225,16 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
     picture.i32s(column_table_offset, scratch.starts);
     for (unsigned c = 0; c < columns; ++c) {
         std::int64_t pos = starts[c];
-        // No prefetch of the next column's posts: the read window has just brought them
-        // into the cache, and a prefetch measured no faster for its instructions.
+        // The picture is read from where the system keeps the file, mostly not yet in the
+        // cache: asking for the bytes a few columns ahead has them there when their turn
+        // comes. Two lines a column, as a column of a wall is about two lines long.
+        picture.prefetch(pos + prefetch_distance);
+        picture.prefetch(pos + prefetch_distance + 64);
         RowSpan* const first = spans + used;
         RowSpan* out = first;
         const std::int64_t budget_before = budget;
         unsigned last_top = 0;
+        int last_end = -1; // of the column's last span, -1 before its first
         bool in_order = true;
         bool terminated = false;
         const std::int64_t stop_at = picture.walk_heads(pos, [&](unsigned top, unsigned length) {
@@ -248,11 +256,14 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
             last_top = top;
             if (top >= height)
                 return next;
-            const auto bottom = static_cast<std::uint16_t>(std::min(stop, height));
-            if (out != first && top <= out[-1].end)
-                out[-1].end = std::max(out[-1].end, bottom);
-            else
-                *out++ = {static_cast<std::uint16_t>(top), bottom};
+            const int bottom = static_cast<int>(std::min(stop, height));
+            if (static_cast<int>(top) <= last_end) {
+                last_end = std::max(last_end, bottom);
+                out[-1].end = static_cast<std::uint16_t>(last_end);
+            } else {
+                *out++ = {static_cast<std::uint16_t>(top), static_cast<std::uint16_t>(bottom)};
+                last_end = bottom;
+            }
             return next;
         });
         // The walk ends at the end byte 0xFF, or where the data ends: cut short. The end
