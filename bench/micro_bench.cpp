@@ -119,7 +119,7 @@ void compose(benchmark::State& state, const TextureCase& texture) {
     const ByteReader reader(placements);
     const auto count = static_cast<std::int16_t>(texture.placements.size());
     for (auto _ : state) {
-        auto result = zov::analyze_texture(zov::PatchIndexes{nullptr, &patches.iwad}, texture.width,
+        auto result = zov::analyze_texture(zov::PatchIndexes{nullptr, &patches.iwad, {}}, texture.width,
                                            texture.height, count, reader, patches.names);
         benchmark::DoNotOptimize(result);
     }
@@ -338,7 +338,7 @@ BENCHMARK(BM_ChainedIndexFindMissing);
 void BM_FindPatchNodePwadThenIwad(benchmark::State& state) {
     zov::LumpIndex iwad = flat_index();
     zov::LumpIndex pwad;
-    const zov::PatchIndexes patches{&pwad, &iwad};
+    const zov::PatchIndexes patches{&pwad, &iwad, {}};
     const std::vector<LumpName>& queries = patch_queries();
     pwad.reset(queries.size() / 10);
     for (std::size_t i = 0; i < queries.size(); i += 10)

@@ -66,7 +66,7 @@ inline LumpNode* find_lump_node(RunState& state, WadKind kind, const LumpName& n
 
 // A patch is looked up in the PWAD first, when one is in use, then in the IWAD.
 inline PatchIndexes patch_indexes(RunState& state) {
-    return {state.settings.pwad_in_use ? &state.PWAD_ARRAY : nullptr, &state.IWAD_ARRAY};
+    return {state.settings.pwad_in_use ? &state.PWAD_ARRAY : nullptr, &state.IWAD_ARRAY, {}};
 }
 
 } // namespace zov

@@ -78,18 +78,27 @@ class AnalysisCache {
 // What the texture loop reuses from one definition to the next.
 struct TextureWork {
     AnalysisCache cache;
+    PatchIndexes patches; // with the patch-name table's names looked up ahead
     TextureScratch scratch;
     TextureAnalysis analysis;
 };
 
-const TextureAnalysis& analyze_once(RunState& state, std::int32_t offset, std::int16_t width,
-                                    std::int16_t height, std::int16_t patch_count,
-                                    const ByteReader& placements,
+// The node each name of the patch-name table resolves to, in table order.
+std::vector<LumpNode*> look_up_listed_patches(const PatchIndexes& patches,
+                                              std::span<const LumpName> patch_names) {
+    std::vector<LumpNode*> listed(patch_names.size());
+    for (std::size_t i = 0; i < patch_names.size(); ++i)
+        listed[i] = patches.find(patch_names[i]);
+    return listed;
+}
+
+const TextureAnalysis& analyze_once(std::int32_t offset, std::int16_t width, std::int16_t height,
+                                    std::int16_t patch_count, const ByteReader& placements,
                                     std::span<const LumpName> patch_names, TextureWork& work) {
     if (const TextureAnalysis* known = work.cache.find(offset))
         return *known;
-    analyze_texture(patch_indexes(state), width, height, patch_count, placements, patch_names,
-                    work.scratch, work.analysis);
+    analyze_texture(work.patches, width, height, patch_count, placements, patch_names, work.scratch,
+                    work.analysis);
     work.cache.keep(offset, work.analysis);
     return work.analysis;
 }
@@ -118,7 +127,7 @@ bool write_definition(RunState& state, const WadFile& wad, const ByteReader& lum
         return false;
     }
     const TextureAnalysis& analysis =
-        analyze_once(state, offset, width, height, patch_count, *placements, patch_names, work);
+        analyze_once(offset, width, height, patch_count, *placements, patch_names, work);
     if (analysis.patch_count == 0) {
         report_missing_patch(state, name, analysis.missing_patch_index, patch_names);
         return false;
@@ -151,7 +160,10 @@ void write_texture_section(RunState& state, WadFile& wad, const Directory& direc
     std::vector<std::int32_t> offsets(static_cast<std::size_t>(listed));
     for (std::int32_t k = 0; k < listed; ++k)
         offsets[static_cast<std::size_t>(k)] = definition_offset(lump, k);
-    TextureWork work{AnalysisCache(offsets), {}, {}};
+    PatchIndexes patches = patch_indexes(state);
+    const std::vector<LumpNode*> listed_patches = look_up_listed_patches(patches, patch_names);
+    patches.listed = listed_patches;
+    TextureWork work{AnalysisCache(offsets), patches, {}, {}};
     std::int32_t written = 0;
     for (std::int32_t k = 0; k < listed; ++k) {
         if (write_definition(state, wad, lump, k, offsets[static_cast<std::size_t>(k)], patch_names,

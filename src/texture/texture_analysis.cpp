@@ -202,16 +202,24 @@ bool has_see_through_pixel(std::int32_t width, std::int32_t height, TextureScrat
     return false;
 }
 
-// 1 for each column that two or more placements span, from per-column span counts
-// kept as differences. Returns whether any column is marked.
-bool mark_shared_columns(const std::vector<std::int32_t>& count_changes,
+// 1 for each column that two or more placements span, 0 elsewhere, from where the
+// placements begin and end: the map is filled a run of alike columns at a time. Returns
+// whether any column is marked.
+bool mark_shared_columns(std::vector<TextureScratch::ColumnEdge>& edges,
                          std::vector<std::uint8_t>& column_map) {
+    std::sort(edges.begin(), edges.end());
+    const auto width = static_cast<std::int32_t>(column_map.size());
     bool any = false;
     std::int32_t count = 0;
-    for (std::size_t x = 0; x < column_map.size(); ++x) {
-        count += count_changes[x];
-        column_map[x] = count >= 2 ? 1 : 0;
+    std::size_t next_edge = 0;
+    for (std::int32_t x = 0; x < width;) {
+        while (next_edge < edges.size() && edges[next_edge].column <= x)
+            count += edges[next_edge++].change;
+        const std::int32_t run_end =
+            next_edge < edges.size() ? std::min(edges[next_edge].column, width) : width;
+        std::fill(column_map.begin() + x, column_map.begin() + run_end, count >= 2 ? 1 : 0);
         any = any || count >= 2;
+        x = run_end;
     }
     return any;
 }
@@ -243,10 +251,11 @@ void analyze_texture(const PatchIndexes& patches, std::int32_t width, std::int32
     require_allocatable(width);
     require_allocatable(width * height);
     result = TextureAnalysis{0, 0, std::move(result.column_map), 0};
-    result.column_map.assign(static_cast<std::size_t>(width), 0);
+    // Every byte is set by mark_shared_columns.
+    result.column_map.resize(static_cast<std::size_t>(width));
 
-    std::vector<std::int32_t>& count_changes = scratch.count_changes;
-    count_changes.assign(static_cast<std::size_t>(width) + 1, 0);
+    std::vector<TextureScratch::ColumnEdge>& edges = scratch.column_edges;
+    edges.clear();
     std::vector<Stamp>& stamps = scratch.stamps;
     stamps.clear();
     bool one_opaque_patch = false;
@@ -262,8 +271,8 @@ void analyze_texture(const PatchIndexes& patches, std::int32_t width, std::int32
             const std::int32_t end_column = std::min(origin_x + patch->patch_width, width);
             if (first_column >= end_column)
                 return;
-            ++count_changes[static_cast<std::size_t>(first_column)];
-            --count_changes[static_cast<std::size_t>(end_column)];
+            edges.push_back({first_column, 1});
+            edges.push_back({end_column, -1});
             if (patch->patch_height > 0 && origin_y < height && origin_y + patch->patch_height > 0)
                 stamps.push_back({origin_x, origin_y, first_column, end_column, patch});
         });
@@ -275,7 +284,7 @@ void analyze_texture(const PatchIndexes& patches, std::int32_t width, std::int32
     }
 
     result.patch_count = patch_count;
-    if (!mark_shared_columns(count_changes, result.column_map)) {
+    if (!mark_shared_columns(edges, result.column_map)) {
         result.column_map.clear();
         result.patch_count = 1;
     }

@@ -59,7 +59,7 @@ for_each_placed_patch(const PatchIndexes& patches, std::int32_t width, std::int1
         const LumpName& name = patch_names[static_cast<std::size_t>(patch_index)];
         if (!lump_names_match(name, cached_name)) {
             copy_lump_name(cached_name, name);
-            cached_patch = patches.find(name);
+            cached_patch = patches.find_listed(static_cast<std::size_t>(patch_index), name);
         }
         if (cached_patch == nullptr)
             return patch_index;
@@ -99,7 +99,14 @@ struct TextureScratch {
     };
     using End = std::pair<std::int32_t, const Stamp*>;
 
-    std::vector<std::int32_t> count_changes;
+    // Where a placement's columns begin (+1) and end (-1).
+    struct ColumnEdge {
+        std::int32_t column;
+        std::int32_t change;
+        bool operator<(const ColumnEdge& other) const { return column < other.column; }
+    };
+
+    std::vector<ColumnEdge> column_edges;
     std::vector<Stamp> stamps;
     std::vector<std::int32_t> edges;
     std::vector<RowInterval> rows;

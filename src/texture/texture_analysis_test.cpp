@@ -83,7 +83,7 @@ class PatchWads {
                 }
             }
         }
-        return {pwad_in_use ? &pwad_ : nullptr, &iwad_};
+        return {pwad_in_use ? &pwad_ : nullptr, &iwad_, {}};
     }
 
     // The first lump whose name matches, in the PWAD first when one is in use.
@@ -94,6 +94,15 @@ class PatchWads {
     LumpIndex pwad_;
     std::vector<PatchLump> lumps_;
 };
+
+// What find() gives for each name, as a texture pass looks the table up ahead.
+std::vector<LumpNode*> look_up_ahead(const PatchIndexes& patches,
+                                     const std::vector<LumpName>& names) {
+    std::vector<LumpNode*> listed;
+    for (const LumpName& name : names)
+        listed.push_back(patches.find(name));
+    return listed;
+}
 
 // Two names match when every byte matches with bit 0x20 ignored.
 bool names_match(const LumpName& a, const LumpName& b) {
@@ -411,11 +420,16 @@ TEST_F(TextureAnalysisTest, ComposesTexturesFromPlacements) {
          {0, 0, {}, nul_name}},
     };
     const PatchIndexes patches = wads.indexes(false);
+    const std::vector<LumpNode*> listed = look_up_ahead(patches, names);
+    PatchIndexes patches_looked_up_ahead = patches;
+    patches_looked_up_ahead.listed = listed;
     for (const CompositionCase& c : cases) {
         SCOPED_TRACE(c.what);
         const int count =
             c.patch_count == -1 ? static_cast<int>(c.placements.size()) : c.patch_count;
         expect_same(analyze(patches, c.width, c.height, c.placements, names, count), c.want);
+        expect_same(analyze(patches_looked_up_ahead, c.width, c.height, c.placements, names, count),
+                    c.want);
         expect_same(reference_analysis(wads, false, c.width, c.height, count, c.placements, names),
                     c.want);
     }
@@ -586,7 +600,12 @@ TEST(TextureAnalysisRandom, MatchesTheByteMaps) {
             names.push_back(make_lump_name(pool_name()));
 
         const bool pwad_in_use = pick(0, 1) == 1;
-        const PatchIndexes patches = wads.indexes(pwad_in_use);
+        const PatchIndexes plain = wads.indexes(pwad_in_use);
+        // Half the rounds find the table's names ahead, as the texture pass does.
+        const std::vector<LumpNode*> listed = look_up_ahead(plain, names);
+        PatchIndexes patches = plain;
+        if (round % 2 == 1)
+            patches.listed = listed;
         for (int texture = 0; texture < 50; ++texture) {
             const int width = pick(0, 9) == 0 ? 0 : pick(1, 24);
             const int height = pick(0, 9) == 0 ? 0 : pick(1, 24);

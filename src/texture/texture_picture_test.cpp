@@ -84,7 +84,7 @@ class PictureWad {
     }
 
   private:
-    PatchIndexes patches() { return {nullptr, &index_}; }
+    PatchIndexes patches() { return {nullptr, &index_, {}}; }
 
     std::filesystem::path path_;
     KeptWarnings warnings_;

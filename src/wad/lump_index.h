@@ -41,6 +41,11 @@ struct PatchIndexes {
     LumpIndex* pwad = nullptr; // nullptr when no PWAD is in use
     LumpIndex* iwad = nullptr;
 
+    // What find() gives for each name of the patch-name table, in table order, when the
+    // caller has looked them all up ahead: a texture pass then finds each name once
+    // rather than at every placement. Empty otherwise.
+    std::span<LumpNode* const> listed;
+
     // The node of the patch the name resolves to, or nullptr.
     LumpNode* find(const LumpName& name) const {
         if (pwad != nullptr) {
@@ -48,6 +53,11 @@ struct PatchIndexes {
                 return node;
         }
         return iwad->find(name);
+    }
+
+    // find(name) for name, entry patch_index of the patch-name table.
+    LumpNode* find_listed(std::size_t patch_index, const LumpName& name) const {
+        return patch_index < listed.size() ? listed[patch_index] : find(name);
     }
 };
 

@@ -253,7 +253,7 @@ class PatchLookup : public testing::Test {
     }
     LumpIndex iwad;
     LumpIndex pwad;
-    PatchIndexes patches{nullptr, &iwad};
+    PatchIndexes patches{nullptr, &iwad, {}};
 };
 
 TEST_F(PatchLookup, PwadFirstWhenInUse) {
