@@ -218,6 +218,9 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
         scratch.columns.resize(columns);
     RowSpan* const spans = scratch.spans.data();
     PatchMask::Column* const column_out = scratch.columns.data();
+    // The one span of a column covered whole, compared as one word.
+    static_assert(sizeof(RowSpan) == sizeof(std::uint32_t));
+    const auto whole = std::bit_cast<std::uint32_t>(RowSpan{0, static_cast<std::uint16_t>(height)});
     std::size_t used = 0;
     // The column table, read whole (the caller counted the columns it holds).
     scratch.starts.resize(columns);
@@ -285,7 +288,7 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
             result.first_cut = c;
         // Once a column has a gap the picture is see-through: no more checks.
         if (result.all_covered)
-            result.all_covered = count == 1 && first->begin == 0 && first->end == height;
+            result.all_covered = count == 1 && std::bit_cast<std::uint32_t>(*first) == whole;
         column_out[c] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(count)};
         used += count;
     }
