@@ -1,5 +1,8 @@
 #include "output/tdt_layout.h"
 
+#include <algorithm>
+#include <array>
+
 namespace zov::tdt_layout {
 
 std::string_view list_section_name(ListSection section) {
@@ -25,11 +28,17 @@ namespace zov {
 using namespace tdt_layout;
 
 void put_record_fields(TdtStream& tdt, const TextureRecordFields& fields) {
-    tdt.put_name(fields.name);
-    tdt.put_i16(fields.width);
-    tdt.put_i16(fields.height);
-    tdt.put_i16(fields.patch_count);
-    tdt.put_i16(fields.transparent);
+    // Made whole, then written in one go: a megawad writes tens of thousands.
+    std::array<std::uint8_t, record_fixed_size> record;
+    std::copy(fields.name.begin(), fields.name.end(), record.begin());
+    std::size_t at = name_size;
+    for (const std::int16_t field :
+         {fields.width, fields.height, fields.patch_count, fields.transparent}) {
+        const auto bits = static_cast<std::uint16_t>(field);
+        record[at++] = static_cast<std::uint8_t>(bits);
+        record[at++] = static_cast<std::uint8_t>(bits >> 8);
+    }
+    tdt.put_bytes(record);
 }
 
 std::optional<TextureRecordFields> read_record_fields(const ByteReader& bytes, std::int64_t off) {

@@ -1,6 +1,8 @@
 #include "output/tdt_writers.h"
 
 #include <algorithm>
+#include <charconv>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -58,6 +60,30 @@ void print_column_map(Console& console, const std::vector<std::uint8_t>& column_
     console.text("\n");
 }
 
+// Writes value right-aligned in at least width characters from at; returns the end.
+char* put_padded_number(char* at, std::int16_t value, int width) {
+    char digits[8];
+    const auto length =
+        static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    for (int pad = width - length; pad > 0; --pad)
+        *at++ = ' ';
+    return std::copy(digits, digits + length, at);
+}
+
+// "NAME\tWIDTH\tHEIGHT\tCOUNT\tTRANSPARENT\n", the name's eight bytes as stored and each
+// number in at least four characters, written as one piece.
+void print_record_line(Console& console, const LumpName& name,
+                       std::initializer_list<std::int16_t> values) {
+    char line[8 + 4 * 7 + 1];
+    char* at = std::copy(name.begin(), name.end(), line);
+    for (const std::int16_t value : values) {
+        *at++ = '\t';
+        at = put_padded_number(at, value, 4);
+    }
+    *at++ = '\n';
+    console.text(std::string_view(line, static_cast<std::size_t>(at - line)));
+}
+
 } // namespace
 
 void print_listing_header(RunState& state) {
@@ -76,14 +102,8 @@ bool write_texture_record(RunState& state, const LumpName& name, std::int16_t wi
         return false;
     put_record_fields(state.tdt, {name, width, height, patch_count, transparent});
     Console& console = state.console;
-    if (state.settings.listing) {
-        console.name(name);
-        for (std::int16_t value : {width, height, patch_count, transparent}) {
-            console.text("\t");
-            console.number(value, 4);
-        }
-        console.text("\n");
-    }
+    if (state.settings.listing)
+        print_record_line(console, name, {width, height, patch_count, transparent});
     if (tdt_layout::has_column_map(patch_count)) {
         state.tdt.put_bytes(column_map);
         if (state.settings.listing)
