@@ -220,7 +220,8 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
     PatchMask::Column* const column_out = scratch.columns.data();
     // The one span of a column covered whole, compared as one word.
     static_assert(sizeof(RowSpan) == sizeof(std::uint32_t));
-    const auto whole = std::bit_cast<std::uint32_t>(RowSpan{0, static_cast<std::uint16_t>(height)});
+    const RowSpan whole_column{0, static_cast<std::uint16_t>(height)};
+    const auto whole = std::bit_cast<std::uint32_t>(whole_column);
     std::size_t used = 0;
     // The column table, read whole (the caller counted the columns it holds).
     scratch.starts.resize(columns);
@@ -234,6 +235,19 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
         picture.prefetch(pos + prefetch_distance);
         picture.prefetch(pos + prefetch_distance + 64);
         RowSpan* const first = spans + used;
+        // Most columns of a wall are one post from row 0 over every row, then the end
+        // byte: taken in one step, as the walk below would take them.
+        if (const auto head = picture.i16(pos); head && budget > 0) {
+            const auto top = static_cast<unsigned>(*head & 0xFF);
+            const auto length = static_cast<unsigned>(*head >> 8 & 0xFF);
+            if (top == 0 && length >= height && picture.u8(pos + length + post_overhead) == 0xFF) {
+                --budget;
+                *first = whole_column;
+                column_out[c] = {static_cast<std::uint32_t>(used), 1};
+                ++used;
+                continue;
+            }
+        }
         RowSpan* out = first;
         const std::int64_t budget_before = budget;
         unsigned last_top = 0;

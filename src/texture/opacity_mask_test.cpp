@@ -161,6 +161,17 @@ TEST(OpacityMask, DecodesPostsIntoRowSpans) {
     const std::vector<PictureCase> cases = {
         {"every column covered top to bottom", 3, 5, {{{0, 5}}, {{0, 5}}, {{0, 5}}}, false, {}},
         {"two posts that meet cover the column", 1, 6, {{{0, 2}, {2, 4}}}, false, {}},
+        // One post from row 0 and the end byte: the usual column of a wall.
+        {"one post longer than the picture covers the column",
+         2,
+         5,
+         {{{0, 7}}, {{0, 5}}},
+         false,
+         {}},
+        {"one post a row short", 2, 5, {{{0, 4}}, {{0, 5}}}, true, {{{0, 4}}, {{0, 5}}}},
+        {"one post from row 1", 2, 5, {{{0, 5}}, {{1, 4}}}, true, {{{0, 5}}, {{1, 5}}}},
+        {"a whole post with another after it", 1, 5, {{{0, 5}, {2, 1}}}, false, {}},
+        {"a whole post of height 255", 1, 255, {{{0, 255}}}, false, {}},
         {"posts out of order still cover the column", 1, 6, {{{3, 3}, {0, 3}}}, false, {}},
         {"overlapping posts", 1, 6, {{{0, 4}, {2, 4}}}, false, {}},
         {"one empty column", 2, 4, {{{0, 4}}, {}}, true, {{{0, 4}}, {}}},
