@@ -155,6 +155,7 @@ void decode_shared_spans(const ByteReader& picture, unsigned height, PictureScra
     decode_shared(picture, scratch);
     scratch.column_count = 0;
     scratch.spans_used = 0;
+    scratch.all_whole_unwritten = false;
     for (const ColumnRows& rows : scratch.rows)
         append_spans(rows, height, scratch);
 }
@@ -186,6 +187,16 @@ std::int32_t column_start(const ByteReader& picture, unsigned c) {
 // How far ahead of a column's posts the decoder asks for the picture's bytes, measured
 // on the benchmark megawad: 1 KB gained less, 8 KB no more.
 constexpr std::int64_t prefetch_distance = 4096;
+
+// Writes columns 0 to count - 1 as whole: one span each, the first spans. Returns count.
+std::size_t write_whole_columns(std::size_t count, RowSpan whole, RowSpan* spans,
+                                PatchMask::Column* columns) {
+    for (std::size_t c = 0; c < count; ++c) {
+        spans[c] = whole;
+        columns[c] = {static_cast<std::uint32_t>(c), 1};
+    }
+    return count;
+}
 
 // What decoding the columns found.
 struct Decoding {
@@ -223,6 +234,8 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
     const RowSpan whole_column{0, static_cast<std::uint16_t>(height)};
     const auto whole = std::bit_cast<std::uint32_t>(whole_column);
     std::size_t used = 0;
+    unsigned unwritten = 0; // columns 0 to unwritten - 1 are whole and not yet written
+    scratch.all_whole_unwritten = false;
     // The column table, read whole (the caller counted the columns it holds).
     scratch.starts.resize(columns);
     std::int32_t* const starts = scratch.starts.data();
@@ -234,20 +247,29 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
         // comes. Two lines a column, as a column of a wall is about two lines long.
         picture.prefetch(pos + prefetch_distance);
         picture.prefetch(pos + prefetch_distance + 64);
-        RowSpan* const first = spans + used;
         // Most columns of a wall are one post from row 0 over every row, then the end
-        // byte: taken in one step, as the walk below would take them.
+        // byte: taken in one step, as the walk below would take them. While every column
+        // so far is such, none is written.
         if (const auto head = picture.i16(pos); head && budget > 0) {
             const auto top = static_cast<unsigned>(*head & 0xFF);
             const auto length = static_cast<unsigned>(*head >> 8 & 0xFF);
             if (top == 0 && length >= height && picture.u8(pos + length + post_overhead) == 0xFF) {
                 --budget;
-                *first = whole_column;
-                column_out[c] = {static_cast<std::uint32_t>(used), 1};
-                ++used;
+                if (c == unwritten) {
+                    ++unwritten;
+                } else {
+                    spans[used] = whole_column;
+                    column_out[c] = {static_cast<std::uint32_t>(used), 1};
+                    ++used;
+                }
                 continue;
             }
         }
+        if (unwritten > 0) {
+            used = write_whole_columns(unwritten, whole_column, spans, column_out);
+            unwritten = 0;
+        }
+        RowSpan* const first = spans + used;
         RowSpan* out = first;
         const std::int64_t budget_before = budget;
         unsigned last_top = 0;
@@ -308,6 +330,8 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
     }
     scratch.column_count = columns;
     scratch.spans_used = used;
+    scratch.all_whole_unwritten = columns > 0 && unwritten == columns;
+    scratch.height = whole_column.end;
     return result;
 }
 
@@ -342,6 +366,9 @@ template <typename T> std::span<const T> keep(MaskArena& masks, const T* from, s
 
 // The decoded picture as a mask in masks, with its runs of alike columns.
 const PatchMask* keep_mask(PictureScratch& scratch, MaskArena& masks) {
+    if (scratch.all_whole_unwritten)
+        scratch.spans_used = write_whole_columns(scratch.column_count, RowSpan{0, scratch.height},
+                                                 scratch.spans.data(), scratch.columns.data());
     const PatchMask::Column* columns = scratch.columns.data();
     const RowSpan* spans = scratch.spans.data();
     scratch.run_starts.clear();

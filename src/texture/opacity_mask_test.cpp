@@ -317,6 +317,22 @@ void put_post(Bytes& out, std::uint8_t top, std::uint8_t length) {
     out.push_back(0);
 }
 
+TEST(OpacityMask, WholeColumnsAreKeptWhereTheColumnTableIsCutShort) {
+    // 63 offsets, all 256, and the last of them is itself a post: top 0, length 1, a
+    // pixel; then its pad byte and the end byte. The picture is 262 bytes long, too short
+    // for a table of 100 columns, so its 63 whole columns go into a mask.
+    const Bytes picture = raw_picture(100, 1, std::vector<std::int32_t>(63, 256), {0x00, 0xFF});
+    ASSERT_EQ(picture.size(), 262u);
+    const Decoded got = decode(100, 1, picture);
+    EXPECT_EQ(got.damage.cause, "its column table is cut short at column 63");
+    ASSERT_NE(got.mask, nullptr);
+    std::vector<Spans> want(100);
+    for (std::size_t c = 0; c < 63; ++c)
+        want[c] = {{0, 1}};
+    EXPECT_EQ(spans_of(*got.mask, 100), want);
+    expect_matches_reference(100, 1, picture, "63 whole columns of 100");
+}
+
 // Columns that share post chains make a column-by-column walk repeat the same posts
 // many times over; the program then decodes each position once. Both ways must give
 // the byte grid's result.
