@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,14 @@ bool lump_names_match(const LumpName& a, const LumpName& b);
 // The 8 bytes with bit 0x20 of each cleared, as one number: two names match under
 // lump_names_match exactly when their keys are equal.
 std::uint64_t lump_name_key(const LumpName& name);
+
+// The name's bytes less its trailing NULs (a NUL followed by other bytes stays).
+inline std::span<const std::uint8_t> lump_name_without_trailing_nuls(const LumpName& name) {
+    std::size_t length = name.size();
+    while (length > 0 && name[length - 1] == 0)
+        --length;
+    return std::span<const std::uint8_t>(name.data(), length);
+}
 
 // The name up to its first NUL, for messages; bytes outside printable ASCII show as '?'.
 std::string printable_lump_name(const LumpName& name);

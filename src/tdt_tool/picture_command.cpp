@@ -86,12 +86,8 @@ std::string parse_options(const std::vector<std::string>& arguments, PictureOpti
 // The file name of a texture: its name less trailing NULs, with every byte that is not
 // safe in a file name on every system written as %XX (so % itself too), then ".png".
 std::string picture_file_name(const LumpName& name) {
-    std::size_t length = name.size();
-    while (length > 0 && name[length - 1] == 0)
-        --length;
     std::string file;
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::uint8_t byte = name[i];
+    for (const std::uint8_t byte : lump_name_without_trailing_nuls(name)) {
         const bool safe = byte > 0x20 && byte < 0x7F &&
                           std::string_view("/\\%:*?\"<>|").find(static_cast<char>(byte)) ==
                               std::string_view::npos;

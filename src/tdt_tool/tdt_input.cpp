@@ -129,12 +129,8 @@ void report(std::string_view line) {
 }
 
 std::string display_name(const LumpName& name) {
-    std::size_t length = name.size();
-    while (length > 0 && name[length - 1] == 0)
-        --length;
     std::string shown;
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::uint8_t byte = name[i];
+    for (const std::uint8_t byte : lump_name_without_trailing_nuls(name)) {
         if (byte == '\\') {
             shown += "\\\\";
         } else if (byte >= 0x20 && byte < 0x7f) {

@@ -155,7 +155,6 @@ void decode_shared_spans(const ByteReader& picture, unsigned height, PictureScra
     decode_shared(picture, scratch);
     scratch.column_count = 0;
     scratch.spans_used = 0;
-    scratch.all_whole_unwritten = false;
     for (const ColumnRows& rows : scratch.rows)
         append_spans(rows, height, scratch);
 }
@@ -203,6 +202,9 @@ struct Decoding {
     bool over_budget = false;
     bool all_covered = true;     // every column one span over every marked row
     std::int64_t first_cut = -1; // the first column whose data ended early
+    // Every column was whole, and none was written: a picture covered everywhere keeps
+    // no mask, so they are written only if one is kept all the same.
+    bool whole_columns_unwritten = false;
 };
 
 // Decodes the columns into scratch, each column's posts walked straight into its
@@ -235,7 +237,6 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
     const auto whole = std::bit_cast<std::uint32_t>(whole_column);
     std::size_t used = 0;
     unsigned unwritten = 0; // columns 0 to unwritten - 1 are whole and not yet written
-    scratch.all_whole_unwritten = false;
     // The column table, read whole (the caller counted the columns it holds).
     scratch.starts.resize(columns);
     std::int32_t* const starts = scratch.starts.data();
@@ -330,8 +331,7 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
     }
     scratch.column_count = columns;
     scratch.spans_used = used;
-    scratch.all_whole_unwritten = columns > 0 && unwritten == columns;
-    scratch.height = whole_column.end;
+    result.whole_columns_unwritten = columns > 0 && unwritten == columns;
     return result;
 }
 
@@ -366,9 +366,6 @@ template <typename T> std::span<const T> keep(MaskArena& masks, const T* from, s
 
 // The decoded picture as a mask in masks, with its runs of alike columns.
 const PatchMask* keep_mask(PictureScratch& scratch, MaskArena& masks) {
-    if (scratch.all_whole_unwritten)
-        scratch.spans_used = write_whole_columns(scratch.column_count, RowSpan{0, scratch.height},
-                                                 scratch.spans.data(), scratch.columns.data());
     const PatchMask::Column* columns = scratch.columns.data();
     const RowSpan* spans = scratch.spans.data();
     scratch.run_starts.clear();
@@ -410,7 +407,13 @@ const PatchMask* build_opacity_mask(std::int16_t width, std::int16_t height,
     // A picture taller than 256 rows always has a gap, as has one whose column table
     // ends early.
     const bool see_through = h > 256 || columns < w || !decoding.all_covered;
-    return see_through ? keep_mask(scratch, masks) : nullptr;
+    if (!see_through)
+        return nullptr;
+    if (decoding.whole_columns_unwritten)
+        scratch.spans_used =
+            write_whole_columns(columns, RowSpan{0, static_cast<std::uint16_t>(marked_height)},
+                                scratch.spans.data(), scratch.columns.data());
+    return keep_mask(scratch, masks);
 }
 
 std::shared_ptr<const PatchMask> build_opacity_mask(std::int16_t width, std::int16_t height,

@@ -31,10 +31,6 @@ struct PictureScratch {
     std::size_t column_count = 0;
     std::vector<RowSpan> spans;
     std::size_t spans_used = 0;
-    // When every column was found whole, none of them is written (a picture covered
-    // everywhere keeps no mask): column_count columns of one span over height rows.
-    bool all_whole_unwritten = false;
-    std::uint16_t height = 0;
     std::vector<RowSpan> unordered;        // one column's spans, when its posts are out of order
     std::vector<std::uint32_t> run_starts; // of the picture being decoded
     std::vector<std::int32_t> starts;      // the column table
