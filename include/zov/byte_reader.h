@@ -113,6 +113,14 @@ class ByteReader {
             reinterpret_cast<std::uintptr_t>(bytes_.data()) + static_cast<std::uintptr_t>(off)));
     }
 
+    // The N bytes at off, or an empty span when they are not all there: one bounds check
+    // for a reader that then reads bytes at offsets it knows lie below N.
+    template <std::size_t N> std::span<const std::uint8_t> view(std::int64_t off) const {
+        if (!has<N>(off))
+            return {};
+        return bytes_.subspan(static_cast<std::size_t>(off), N);
+    }
+
     // The n bytes at off, or nothing when they are not all there.
     std::optional<ByteReader> sub(std::int64_t off, std::int64_t n) const {
         if (!has(off, n))

@@ -197,6 +197,47 @@ std::size_t write_whole_columns(std::size_t count, RowSpan whole, RowSpan* spans
     return count;
 }
 
+// is_whole_column for a column near the end of the picture: each byte checked.
+bool is_whole_column_near_end(const ByteReader& picture, std::int64_t pos, unsigned height) {
+    const auto head = picture.bytes<2>(pos);
+    if (!head || (*head)[0] != 0 || (*head)[1] < height)
+        return false;
+    return picture.u8(pos + (*head)[1] + post_overhead) == 0xFF;
+}
+
+// True when the column at pos is one post from row 0 over every row, then the end byte:
+// the usual column of a wall, whose one span the walk below would find. Inline: it is
+// the decoder's inner loop.
+inline bool is_whole_column(const ByteReader& picture, std::int64_t pos, unsigned height) {
+    // The head, the longest post and the end byte after it: one check for them all.
+    constexpr std::size_t longest = post_overhead + 255 + 1;
+    if (const auto post = picture.view<longest>(pos); !post.empty())
+        return post[0] == 0 && post[1] >= height && post[post[1] + post_overhead] == 0xFF;
+    return is_whole_column_near_end(picture, pos, height);
+}
+
+// Asks for the bytes a few columns ahead of the column at pos: the picture is read from
+// where the system keeps the file, mostly not yet in the cache. Two lines, as a column of
+// a wall is about two lines long.
+void prefetch_ahead(const ByteReader& picture, std::int64_t pos) {
+    picture.prefetch(pos + prefetch_distance);
+    picture.prefetch(pos + prefetch_distance + 64);
+}
+
+// The number of whole columns from column 0 on, before the first that is not. Kept
+// apart from the walk below, this loop holds all it uses in registers: most pictures
+// are whole columns from side to side.
+unsigned count_leading_whole_columns(const ByteReader& picture, const std::int32_t* starts,
+                                     unsigned columns, unsigned height) {
+    unsigned c = 0;
+    for (; c < columns; ++c) {
+        prefetch_ahead(picture, starts[c]);
+        if (!is_whole_column(picture, starts[c], height))
+            break;
+    }
+    return c;
+}
+
 // What decoding the columns found.
 struct Decoding {
     bool over_budget = false;
@@ -236,35 +277,24 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
     const RowSpan whole_column{0, static_cast<std::uint16_t>(height)};
     const auto whole = std::bit_cast<std::uint32_t>(whole_column);
     std::size_t used = 0;
-    unsigned unwritten = 0; // columns 0 to unwritten - 1 are whole and not yet written
     // The column table, read whole (the caller counted the columns it holds).
     scratch.starts.resize(columns);
     std::int32_t* const starts = scratch.starts.data();
     picture.i32s(column_table_offset, scratch.starts);
-    for (unsigned c = 0; c < columns; ++c) {
+    // Whole columns are taken in one step, each one post as the walk counts them (the
+    // budget holds more than one a column). While every column so far is whole, none is
+    // written: columns 0 to unwritten - 1 are whole and not yet written.
+    unsigned unwritten = count_leading_whole_columns(picture, starts, columns, height);
+    budget -= unwritten;
+    for (unsigned c = unwritten; c < columns; ++c) {
         std::int64_t pos = starts[c];
-        // The picture is read from where the system keeps the file, mostly not yet in the
-        // cache: asking for the bytes a few columns ahead has them there when their turn
-        // comes. Two lines a column, as a column of a wall is about two lines long.
-        picture.prefetch(pos + prefetch_distance);
-        picture.prefetch(pos + prefetch_distance + 64);
-        // Most columns of a wall are one post from row 0 over every row, then the end
-        // byte: taken in one step, as the walk below would take them. While every column
-        // so far is such, none is written.
-        if (const auto head = picture.i16(pos); head && budget > 0) {
-            const auto top = static_cast<unsigned>(*head & 0xFF);
-            const auto length = static_cast<unsigned>(*head >> 8 & 0xFF);
-            if (top == 0 && length >= height && picture.u8(pos + length + post_overhead) == 0xFF) {
-                --budget;
-                if (c == unwritten) {
-                    ++unwritten;
-                } else {
-                    spans[used] = whole_column;
-                    column_out[c] = {static_cast<std::uint32_t>(used), 1};
-                    ++used;
-                }
-                continue;
-            }
+        prefetch_ahead(picture, pos);
+        if (budget > 0 && is_whole_column(picture, pos, height)) {
+            --budget;
+            spans[used] = whole_column;
+            column_out[c] = {static_cast<std::uint32_t>(used), 1};
+            ++used;
+            continue;
         }
         if (unwritten > 0) {
             used = write_whole_columns(unwritten, whole_column, spans, column_out);

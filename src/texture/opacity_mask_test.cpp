@@ -419,6 +419,8 @@ enum class Layout {
     shared_pool, // offsets anywhere in a pool of short chains
     long_pool,   // offsets anywhere in a pool that rarely ends a chain, so walks are long
                  // and overlap heavily
+    walls,       // each column its own chain, most of them one post from row 0 about as
+                 // long as the picture is tall, as in a wall
 };
 
 // Random posts: chains wrap, run past height and past the end, share tails and
@@ -433,15 +435,22 @@ Bytes random_picture(std::mt19937& random, std::int16_t width, std::int16_t heig
     const int end_one_in = layout == Layout::long_pool ? 40 : 16;
     Bytes data;
     std::vector<std::int32_t> offsets;
+    auto add_wall_post = [&] {
+        const int tall = std::clamp<int>(static_cast<std::uint16_t>(height), 1, 255);
+        put_post(data, pick(0, 5) == 0 ? static_cast<std::uint8_t>(pick(0, 2)) : 0,
+                 static_cast<std::uint8_t>(pick(tall - 1, 255)));
+    };
     auto add_chain = [&] {
-        const int posts = pick(0, 5);
+        if (layout == Layout::walls)
+            add_wall_post();
+        const int posts = layout == Layout::walls && pick(0, 3) != 0 ? 0 : pick(0, 5);
         for (int p = 0; p < posts; ++p)
             put_post(data, static_cast<std::uint8_t>(pick(0, 254)),
                      static_cast<std::uint8_t>(pick(0, 3) == 0 ? pick(0, 255) : pick(0, 12)));
         if (pick(1, end_one_in) != 1)
             data.push_back(0xFF);
     };
-    if (layout == Layout::separate) {
+    if (layout == Layout::separate || layout == Layout::walls) {
         for (unsigned c = 0; c < table_columns; ++c) {
             offsets.push_back(table_end + static_cast<int>(data.size()));
             add_chain();
@@ -465,8 +474,9 @@ TEST(OpacityMask, RandomPicturesMatchTheByteGrid) {
     std::mt19937 random(20240611);
     const std::int16_t heights[] = {0, 1, 5, 16, 128, 200, 255, 256, 257, 300, -1, -200};
     const std::int16_t widths[] = {0, 1, 3, 17, 64, -3};
-    const Layout layouts[] = {Layout::separate, Layout::shared_pool, Layout::long_pool};
-    for (int i = 0; i < 3000; ++i) {
+    const Layout layouts[] = {Layout::separate, Layout::shared_pool, Layout::long_pool,
+                              Layout::walls};
+    for (int i = 0; i < 4000; ++i) {
         const std::int16_t width = widths[random() % std::size(widths)];
         const std::int16_t height = heights[random() % std::size(heights)];
         // Width -3 is 65533 columns: keep the grid small by pairing it with a short height.

@@ -36,6 +36,12 @@ TEST(ByteReader, ReportsBytesThatAreNotThere) {
     EXPECT_FALSE(reader.name(3).has_value());
     EXPECT_TRUE(reader.sub(10, 0).has_value());
     EXPECT_FALSE(reader.sub(11, 0).has_value());
+    // A view is all its bytes or none.
+    EXPECT_EQ(reader.view<4>(6).data(), bytes.data() + 6);
+    EXPECT_EQ(reader.view<4>(6).size(), 4u);
+    EXPECT_TRUE(reader.view<4>(7).empty());
+    EXPECT_TRUE(reader.view<4>(-1).empty());
+    EXPECT_TRUE(reader.view<11>(0).empty());
     // Sizes that would wrap a naive off + n test.
     EXPECT_FALSE(reader.has(4, std::numeric_limits<std::int64_t>::max()));
     EXPECT_FALSE(reader.has(std::numeric_limits<std::int64_t>::max(), 1));
