@@ -75,13 +75,20 @@ if [ ! -f "$clustered_dir/clustered.wad" ] ||
 fi
 
 echo "== hyperfine: $warmup warm-up runs, $runs runs each"
+# Without a shell (-N), whose start would weigh on both sides of a 3 ms run: each pair is
+# timed from the folder that holds its zov.ini, output to /dev/null.
 csv=$work/hyperfine.csv
-hyperfine --warmup "$warmup" --runs "$runs" --style basic \
-    --export-csv "$csv" --export-markdown "$work/hyperfine.md" \
-    -n zov-freedoom2 "cd '$fd2_dir' && '$zov' -p > /dev/null" \
-    -n cat-freedoom2 "cat '$freedoom2' > /dev/null" \
-    -n zov-megawad "cd '$mega_dir' && '$zov' -p > /dev/null" \
-    -n cat-megawad "cat '${mega_files[0]}' '${mega_files[1]}' > /dev/null"
+time_pair() { # dir name-suffix cat-files...
+    local dir=$1 name=$2
+    shift 2
+    (cd "$dir" && hyperfine -N --warmup "$warmup" --runs "$runs" --style basic --output=null \
+        --export-csv "$work/hyperfine.$name.csv" --export-markdown "$work/hyperfine.$name.md" \
+        -n "zov-$name" "'$zov' -p" -n "cat-$name" "cat $(printf "'%s' " "$@")")
+}
+time_pair "$fd2_dir" freedoom2 "$freedoom2"
+time_pair "$mega_dir" megawad "${mega_files[@]}"
+cat "$work/hyperfine.freedoom2.csv" >"$csv"
+tail -n +2 "$work/hyperfine.megawad.csv" >>"$csv"
 
 # A column of a command's row, in seconds, from the CSV
 # (command,mean,stddev,median,user,system,min,max).
