@@ -188,17 +188,22 @@ std::string read_text(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void write_wad_setup(const std::filesystem::path& directory, const std::vector<std::uint8_t>& iwad,
+                     const std::optional<std::vector<std::uint8_t>>& pwad) {
+    write_file(directory / "iwad.wad", iwad);
+    std::string configuration = "IWAD_FILE=iwad.wad\nTDT_FILE=out.tdt\n";
+    if (pwad) {
+        write_file(directory / "pwad.wad", *pwad);
+        configuration += "PWAD_FILE=pwad.wad\n";
+    }
+    write_text(directory / "zov.ini", configuration);
+}
+
 WadRun run_on_wads(const std::vector<std::uint8_t>& iwad,
                    const std::optional<std::vector<std::uint8_t>>& pwad,
                    const std::vector<std::string>& arguments) {
     TempDir dir;
-    write_file(dir / "iwad.wad", iwad);
-    std::string configuration = "IWAD_FILE=iwad.wad\nTDT_FILE=out.tdt\n";
-    if (pwad) {
-        write_file(dir / "pwad.wad", *pwad);
-        configuration += "PWAD_FILE=pwad.wad\n";
-    }
-    write_text(dir / "zov.ini", configuration);
+    write_wad_setup(dir.path(), iwad, pwad);
     WadRun run;
     run.result = run_program_in(dir.path(), arguments);
     if (std::filesystem::exists(dir / "out.tdt"))

@@ -79,8 +79,12 @@ struct WadRun {
     std::optional<std::vector<std::uint8_t>> tdt;
 };
 
-// Runs zov_pre with arguments in a fresh directory holding iwad.wad, pwad.wad when
-// given, and a zov.ini that names them and out.tdt.
+// Writes iwad.wad, pwad.wad when given, and a zov.ini that names them and out.tdt into
+// directory.
+void write_wad_setup(const std::filesystem::path& directory, const std::vector<std::uint8_t>& iwad,
+                     const std::optional<std::vector<std::uint8_t>>& pwad);
+
+// Runs zov_pre with arguments in a fresh directory set up by write_wad_setup.
 WadRun run_on_wads(const std::vector<std::uint8_t>& iwad,
                    const std::optional<std::vector<std::uint8_t>>& pwad,
                    const std::vector<std::string>& arguments);

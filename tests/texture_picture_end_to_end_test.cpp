@@ -74,13 +74,7 @@ struct PictureRun {
 
     PictureRun(const Bytes& iwad, const std::optional<Bytes>& pwad,
                const std::vector<std::string>& arguments) {
-        write_file(dir / "iwad.wad", iwad);
-        std::string ini = "IWAD_FILE = iwad.wad\nTDT_FILE = out.tdt\n";
-        if (pwad) {
-            write_file(dir / "pwad.wad", *pwad);
-            ini += "PWAD_FILE = pwad.wad\n";
-        }
-        write_text(dir / "zov.ini", ini);
+        write_wad_setup(dir.path(), iwad, pwad);
         std::vector<std::string> all{"picture"};
         all.insert(all.end(), arguments.begin(), arguments.end());
         result = run_tdt_tool_in(dir.path(), all);
