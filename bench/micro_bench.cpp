@@ -88,12 +88,11 @@ struct PatchSet {
                                       : zov::bench::solid_picture(patch.width, patch.height);
             zov::LumpNode* node = iwad.find(zov::make_lump_name(patch.name));
             zov::PictureDamage damage;
-            node->patch_width = static_cast<std::int16_t>(patch.width);
-            node->patch_height = static_cast<std::int16_t>(patch.height);
-            masks.push_back(zov::build_opacity_mask(node->patch_width, node->patch_height,
+            node->patch.width = static_cast<std::int16_t>(patch.width);
+            node->patch.height = static_cast<std::int16_t>(patch.height);
+            masks.push_back(zov::build_opacity_mask(node->patch.width, node->patch.height,
                                                     ByteReader(picture), damage));
-            node->opacity_mask = masks.back().get();
-            node->see_through = node->opacity_mask ? 1 : 0;
+            node->patch.mask = masks.back().get();
         }
     }
 };
@@ -119,8 +118,9 @@ void compose(benchmark::State& state, const TextureCase& texture) {
     const ByteReader reader(placements);
     const auto count = static_cast<std::int16_t>(texture.placements.size());
     for (auto _ : state) {
-        auto result = zov::analyze_texture(zov::PatchIndexes{nullptr, &patches.iwad, {}}, texture.width,
-                                           texture.height, count, reader, patches.names);
+        auto result =
+            zov::analyze_texture(zov::PatchIndexes{nullptr, &patches.iwad, {}}, texture.width,
+                                 texture.height, count, reader, patches.names);
         benchmark::DoNotOptimize(result);
     }
 }

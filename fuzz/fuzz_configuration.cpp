@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/configuration_reader.h"
+#include "inputs/configuration_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

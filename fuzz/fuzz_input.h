@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run.h"
-#include "output/console.h"
+#include "base/console.h"
+#include "zov_pre/run.h"
 
 namespace zov::fuzz {
 

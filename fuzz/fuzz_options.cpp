@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/option_scanner.h"
 #include "fuzz_input.h"
+#include "zov_pre/option_scanner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zov::RunSettings settings;

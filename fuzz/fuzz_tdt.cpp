@@ -5,11 +5,11 @@
 #include <span>
 #include <vector>
 
-#include "output/tdt_reader.h"
-#include "output/tdt_replay.h"
-#include "tdt_tool/check_command.h"
-#include "tdt_tool/diff_command.h"
-#include "tdt_tool/json_command.h"
+#include "tdt/tdt_reader.h"
+#include "tdt/tdt_replay.h"
+#include "zov_tdt/check_command.h"
+#include "zov_tdt/diff_command.h"
+#include "zov_tdt/json_command.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);

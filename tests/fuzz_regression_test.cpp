@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "../fuzz/fuzz_input.h"
-#include "driver/configuration_reader.h"
-#include "driver/option_scanner.h"
-#include "output/tdt_reader.h"
-#include "output/tdt_replay.h"
+#include "inputs/configuration_reader.h"
 #include "program_runner.h"
+#include "tdt/tdt_reader.h"
+#include "tdt/tdt_replay.h"
 #include "wad_builder.h"
+#include "zov_pre/option_scanner.h"
 
 namespace zov::test {
 namespace {

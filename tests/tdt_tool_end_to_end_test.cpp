@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "program_runner.h"
 #include "wad_builder.h"
-#include "zov/version.h"
 
 namespace zov::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "zov/byte_reader.h"
-#include "zov/patch_mask.h"
+#include "base/byte_reader.h"
+#include "texture/patch_mask.h"
 
 namespace zov {
 

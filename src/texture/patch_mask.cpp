@@ -1,4 +1,4 @@
-#include "zov/patch_mask.h"
+#include "texture/patch_mask.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/fatal_error.h"
 #include "texture/opacity_mask.h"
-#include "zov/fatal_error.h"
 
 namespace zov {
 
@@ -65,11 +65,10 @@ void decode_patch(const PatchSource& source, LumpNode& node, PictureScratch& scr
     const auto height = picture.i16(2);
     if (!width || !height)
         damage.note("it is shorter than its picture header");
-    node.patch_width = width.value_or(0);
-    node.patch_height = height.value_or(0);
-    node.opacity_mask =
-        build_opacity_mask(node.patch_width, node.patch_height, picture, damage, scratch, masks);
-    node.see_through = node.opacity_mask ? 1 : 0;
+    node.patch.width = width.value_or(0);
+    node.patch.height = height.value_or(0);
+    node.patch.mask =
+        build_opacity_mask(node.patch.width, node.patch.height, picture, damage, scratch, masks);
     if (!damage.cause.empty())
         warnings.warning("patch " + printable_lump_name(node.name) + " of " + wad.path() +
                          " is damaged: " + damage.cause + "; it is used as far as it goes");
@@ -107,9 +106,9 @@ std::vector<LumpName> build_patch_masks(const PatchWad& own, const PatchWad* fal
             source = &fallback_patches;
             node = fallback->index->find(name);
         }
-        if (node == nullptr || node->patch_read)
+        if (node == nullptr || node->patch.read)
             continue;
-        node->patch_read = true;
+        node->patch.read = true;
         require_allocatable(source->entry_of(*node).size);
         source->patches.push_back(node);
     }

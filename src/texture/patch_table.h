@@ -4,11 +4,11 @@
 
 #include <vector>
 
+#include "base/warning_sink.h"
+#include "texture/patch_mask.h"
+#include "wad/directory_entry.h"
 #include "wad/lump_index.h"
 #include "wad/wad_file.h"
-#include "zov/directory_entry.h"
-#include "zov/patch_mask.h"
-#include "zov/warning_sink.h"
 
 namespace zov {
 

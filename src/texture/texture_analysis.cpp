@@ -4,7 +4,8 @@
 #include <functional>
 #include <tuple>
 
-#include "zov/fatal_error.h"
+#include "base/fatal_error.h"
+#include "texture/patch_mask.h"
 
 namespace zov {
 
@@ -17,18 +18,18 @@ using ActiveStamp = TextureScratch::ActiveStamp;
 // Adds the rows of texture column x that stamp covers.
 void add_rows(const Stamp& stamp, std::int32_t x, std::int32_t height,
               std::vector<RowInterval>& rows) {
-    const std::int32_t patch_height = stamp.patch->patch_height;
+    const std::int32_t patch_height = stamp.patch->patch.height;
     auto add = [&](std::int32_t begin, std::int32_t end) {
         begin = std::max(begin + stamp.origin_y, 0);
         end = std::min(end + stamp.origin_y, height);
         if (begin < end)
             rows.push_back({begin, end});
     };
-    if (!stamp.patch->opacity_mask) {
+    if (!stamp.patch->patch.mask) {
         add(0, patch_height);
         return;
     }
-    for (const RowSpan& span : stamp.patch->opacity_mask->column(x - stamp.origin_x))
+    for (const RowSpan& span : stamp.patch->patch.mask->column(x - stamp.origin_x))
         add(span.begin, std::min<std::int32_t>(span.end, patch_height));
 }
 
@@ -47,14 +48,14 @@ bool leaves_gap(std::vector<RowInterval>& rows, std::int32_t height) {
 
 // An opaque patch reaching from above the texture's top to below its bottom.
 bool covers_whole_column(const Stamp& stamp, std::int32_t height) {
-    return !stamp.patch->opacity_mask && stamp.origin_y <= 0 &&
-           stamp.origin_y + stamp.patch->patch_height >= height;
+    return !stamp.patch->patch.mask && stamp.origin_y <= 0 &&
+           stamp.origin_y + stamp.patch->patch.height >= height;
 }
 
 // The first texture column after x at which what active covers may change, or limit:
 // the start of its patch's next run of alike columns, or the end of its decoded columns.
 std::int32_t next_change(ActiveStamp& active, std::int32_t x, std::int32_t limit) {
-    const PatchMask* mask = active.stamp->patch->opacity_mask;
+    const PatchMask* mask = active.stamp->patch->patch.mask;
     if (mask == nullptr)
         return limit;
     const std::int64_t column = x - active.stamp->origin_x;
@@ -74,7 +75,7 @@ bool too_small_to_cover(std::int32_t width, std::int32_t height, const std::vect
     std::int64_t area = 0;
     for (const Stamp& stamp : stamps) {
         const std::int64_t rows =
-            std::min<std::int64_t>(stamp.origin_y + stamp.patch->patch_height, height) -
+            std::min<std::int64_t>(stamp.origin_y + stamp.patch->patch.height, height) -
             std::max(stamp.origin_y, 0);
         area += rows * (stamp.end_column - stamp.first_column);
     }
@@ -120,7 +121,7 @@ class ActiveStamps {
     void advance(std::int32_t x) {
         for (; next_ < stamps_.size() && stamps_[next_].first_column <= x; ++next_) {
             active_.push_back({&stamps_[next_]});
-            if (!stamps_[next_].patch->opacity_mask)
+            if (!stamps_[next_].patch->patch.mask)
                 opaque_.push_back(&stamps_[next_]);
             ends_.push_back({stamps_[next_].end_column, &stamps_[next_]});
             std::push_heap(ends_.begin(), ends_.end(), std::greater<End>());
@@ -242,14 +243,16 @@ std::optional<std::int32_t> resolve_placements(const PatchIndexes& patches, std:
     return missing;
 }
 
+void require_texture_allocatable(std::int32_t width, std::int32_t height) {
+    require_allocatable(width);
+    require_allocatable(width * height);
+}
+
 void analyze_texture(const PatchIndexes& patches, std::int32_t width, std::int32_t height,
                      std::int16_t patch_count, const ByteReader& placements,
                      std::span<const LumpName> patch_names, TextureScratch& scratch,
                      TextureAnalysis& result) {
-    // The column map and the coverage are sized width and width × height, and a
-    // negative size can't be had, whatever the placements.
-    require_allocatable(width);
-    require_allocatable(width * height);
+    require_texture_allocatable(width, height);
     result = TextureAnalysis{0, 0, std::move(result.column_map), 0};
     // Every byte is set by mark_shared_columns.
     result.column_map.resize(static_cast<std::size_t>(width));
@@ -263,17 +266,17 @@ void analyze_texture(const PatchIndexes& patches, std::int32_t width, std::int32
         patches, width, patch_count, placements, patch_names,
         [&](std::int32_t origin_x, std::int32_t origin_y, const LumpNode* patch) {
             // One opaque patch at the origin: nothing to compose, whatever its size.
-            if (origin_x == 0 && origin_y == 0 && patch_count == 1 && patch->see_through == 0) {
+            if (origin_x == 0 && origin_y == 0 && patch_count == 1 && !patch->patch.see_through()) {
                 one_opaque_patch = true;
                 return;
             }
             const std::int32_t first_column = std::max(origin_x, 0);
-            const std::int32_t end_column = std::min(origin_x + patch->patch_width, width);
+            const std::int32_t end_column = std::min(origin_x + patch->patch.width, width);
             if (first_column >= end_column)
                 return;
             edges.push_back({first_column, 1});
             edges.push_back({end_column, -1});
-            if (patch->patch_height > 0 && origin_y < height && origin_y + patch->patch_height > 0)
+            if (patch->patch.height > 0 && origin_y < height && origin_y + patch->patch.height > 0)
                 stamps.push_back({origin_x, origin_y, first_column, end_column, patch});
         });
     if (missing || one_opaque_patch) {

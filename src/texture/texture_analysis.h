@@ -7,9 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/byte_reader.h"
+#include "base/lump_name.h"
+#include "texture/texture_definitions.h"
 #include "wad/lump_index.h"
-#include "zov/byte_reader.h"
-#include "zov/lump_name.h"
 
 namespace zov {
 
@@ -29,10 +30,6 @@ struct PlacedPatch {
     std::int32_t origin_y = 0;
     const LumpNode* patch = nullptr;
 };
-
-// A texture definition's patch placements are 10 bytes each: origin x, origin y, patch
-// index, two unread fields.
-constexpr std::int64_t placement_size = 10;
 
 // Finds the patches of the patch_count placements in placements as the analysis finds
 // them, and calls on_placed(origin_x, origin_y, patch) for each found one in order: a
@@ -58,7 +55,7 @@ for_each_placed_patch(const PatchIndexes& patches, std::int32_t width, std::int1
             return patch_index;
         const LumpName& name = patch_names[static_cast<std::size_t>(patch_index)];
         if (!lump_names_match(name, cached_name)) {
-            copy_lump_name(cached_name, name);
+            cached_name = name;
             cached_patch = patches.find_listed(static_cast<std::size_t>(patch_index), name);
         }
         if (cached_patch == nullptr)
@@ -114,6 +111,11 @@ struct TextureScratch {
     std::vector<const Stamp*> opaque;
     std::vector<End> ends;
 };
+
+// The column map and the coverage of a texture are sized width and width × height, and
+// a negative size can't be had, whatever the placements: one ends the run with
+// "Can't malloc".
+void require_texture_allocatable(std::int32_t width, std::int32_t height);
 
 // Analyses a definition of width × height whose patch_count placements of 10 bytes
 // each (origin x, origin y, patch index, two unread fields) are in placements, which

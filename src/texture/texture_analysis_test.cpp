@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "texture/opacity_mask.h"
 #include "wad_builder.h"
-#include "zov/fatal_error.h"
 
 namespace zov {
 namespace {
@@ -75,11 +75,10 @@ class PatchWads {
                 LumpNode* node = index.find(lump.name);
                 // Later lumps of a matching name are never found, and never filled.
                 if (node->directory_index == i++ && lump.filled) {
-                    node->patch_width = lump.width;
-                    node->patch_height = lump.height;
+                    node->patch.width = lump.width;
+                    node->patch.height = lump.height;
                     if (lump.mask)
-                        node->opacity_mask = lump.mask.get();
-                    node->see_through = lump.mask ? 1 : 0;
+                        node->patch.mask = lump.mask.get();
                 }
             }
         }

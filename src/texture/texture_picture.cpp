@@ -42,8 +42,8 @@ bool draw_column(const ByteReader& picture, std::int64_t pos, std::int32_t x, st
 // Draws the patch of placed over out. Returns false when its columns share their posts
 // beyond reason.
 bool draw_patch(const PlacedPatch& placed, const ByteReader& picture, TexturePicture& out) {
-    const std::int32_t patch_width = placed.patch->patch_width;
-    const std::int32_t patch_height = placed.patch->patch_height;
+    const std::int32_t patch_width = placed.patch->patch.width;
+    const std::int32_t patch_height = placed.patch->patch.height;
     if (patch_width <= 0 || patch_height <= 0)
         return true;
     const unsigned marked_height = std::min(static_cast<unsigned>(patch_height), row_count);

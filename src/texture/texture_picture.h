@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_reader.h"
+#include "base/lump_name.h"
 #include "wad/lump_index.h"
-#include "zov/byte_reader.h"
-#include "zov/lump_name.h"
 
 namespace zov {
 

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/warning_sink.h"
 #include "texture/patch_table.h"
 #include "texture/texture_analysis.h"
 #include "wad/directory.h"
 #include "wad_builder.h"
-#include "zov/warning_sink.h"
 
 namespace zov {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "zov/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace zov {
 

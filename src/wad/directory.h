@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "wad/directory_entry.h"
 #include "wad/lump_index.h"
 #include "wad/wad_file.h"
-#include "zov/directory_entry.h"
 
 namespace zov {
 

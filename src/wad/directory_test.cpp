@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "wad_builder.h"
-#include "zov/fatal_error.h"
 
 namespace zov {
 namespace {

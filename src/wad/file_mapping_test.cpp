@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "wad/wad_file.h"
-#include "zov/fatal_error.h"
 
 namespace zov {
 namespace {

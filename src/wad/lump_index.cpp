@@ -38,7 +38,7 @@ void LumpIndex::index_lump(std::int32_t index, const DirectoryEntry& entry) {
     if ((nodes_.size() + 1) * 2 > slots_.size())
         grow();
     LumpNode& node = nodes_.emplace_back();
-    copy_lump_name(node.name, entry.name);
+    node.name = entry.name;
     node.directory_index = index;
 
     const std::uint64_t key = lump_name_key(entry.name);

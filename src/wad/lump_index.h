@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "zov/directory_entry.h"
-#include "zov/lump_node.h"
+#include "wad/directory_entry.h"
+#include "wad/lump_node.h"
 
 namespace zov {
 

@@ -100,10 +100,9 @@ TEST(LumpIndex, NodesStartWithoutPatchData) {
     const LumpNode* node = index.find(raw("PATCH1"));
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->name, raw("PATCH1"));
-    EXPECT_EQ(node->patch_width, 0);
-    EXPECT_EQ(node->patch_height, 0);
-    EXPECT_EQ(node->see_through, 0);
-    EXPECT_EQ(node->opacity_mask, nullptr);
+    EXPECT_EQ(node->patch.width, 0);
+    EXPECT_EQ(node->patch.height, 0);
+    EXPECT_EQ(node->patch.mask, nullptr);
 }
 
 TEST(LumpIndex, EmptyIndexFindsNothing) {

@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "base/lump_name.h"
 #include "wad/directory.h"
-#include "zov/lump_name.h"
 
 namespace zov {
 

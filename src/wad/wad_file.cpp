@@ -6,7 +6,7 @@
 #include <unistd.h>
 #endif
 
-#include "zov/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace zov {
 
@@ -51,7 +51,7 @@ std::size_t read_fully(std::FILE* file, std::int64_t off, std::uint8_t* out, std
 
 } // namespace
 
-WadFile::WadFile(const std::string& path) : path_(path), file_(open_or_exit(path)) {
+WadFile::WadFile(const std::string& path) : path_(path), file_(open_or_fail(path)) {
     // Reads never go past the end that the file has now.
     if (seek(file_, 0, SEEK_END) == 0)
         size_ = std::max<std::int64_t>(tell(file_), 0);

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "base/byte_reader.h"
+#include "base/warning_sink.h"
+#include "wad/directory_entry.h"
 #include "wad/file_mapping.h"
-#include "zov/byte_reader.h"
-#include "zov/directory_entry.h"
-#include "zov/warning_sink.h"
 
 namespace zov {
 

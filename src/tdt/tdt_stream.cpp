@@ -1,0 +1,77 @@
+#include "tdt/tdt_stream.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/fatal_error.h"
+
+namespace zov {
+
+namespace {
+constexpr std::size_t flush_threshold = 1 << 16;
+
+std::array<std::uint8_t, 4> little_endian(std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    return {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+            static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+}
+} // namespace
+
+void TdtStream::attach(std::FILE* file, std::string path) {
+    file_ = file;
+    path_ = std::move(path);
+}
+
+void TdtStream::put_i16(std::int16_t value) {
+    const auto bits = static_cast<std::uint16_t>(value);
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(bits),
+                                   static_cast<std::uint8_t>(bits >> 8)};
+    put_bytes(bytes);
+}
+
+void TdtStream::put_i32(std::int32_t value) {
+    put_bytes(little_endian(value));
+}
+
+void TdtStream::put_name(const LumpName& name) {
+    put_bytes(name);
+}
+
+void TdtStream::put_bytes(std::span<const std::uint8_t> bytes) {
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    if (file_ != nullptr && buffer_.size() >= flush_threshold)
+        flush();
+}
+
+void TdtStream::patch_i32(std::int64_t pos, std::int32_t value) {
+    const auto bytes = little_endian(value);
+    if (pos >= flushed_) {
+        std::copy(bytes.begin(), bytes.end(), buffer_.begin() + (pos - flushed_));
+        return;
+    }
+    flush();
+    if (std::fseek(file_, static_cast<long>(pos), SEEK_SET) != 0)
+        fail("Can't write " + path_);
+    write_to_file(bytes);
+    if (std::fseek(file_, 0, SEEK_END) != 0)
+        fail("Can't write " + path_);
+}
+
+void TdtStream::flush() {
+    if (file_ == nullptr)
+        return;
+    write_to_file(buffer_);
+    if (std::fflush(file_) != 0)
+        fail("Can't write " + path_);
+    flushed_ += static_cast<std::int64_t>(buffer_.size());
+    buffer_.clear();
+}
+
+void TdtStream::write_to_file(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty())
+        return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+        fail("Can't write " + path_);
+}
+
+} // namespace zov

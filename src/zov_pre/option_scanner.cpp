@@ -1,0 +1,94 @@
+#include "zov_pre/option_scanner.h"
+
+#include "base/version.h"
+
+namespace zov {
+
+std::string program_name(std::string_view argument_zero) {
+#ifdef _WIN32
+    // Windows hands over the full path of the .exe, with either kind of slash.
+    const auto slash = argument_zero.find_last_of("/\\");
+#else
+    const auto slash = argument_zero.rfind('/');
+#endif
+    std::string_view name =
+        slash == std::string_view::npos ? argument_zero : argument_zero.substr(slash + 1);
+#ifdef _WIN32
+    constexpr std::string_view extension = ".exe";
+    if (name.size() > extension.size()) {
+        const std::string_view tail = name.substr(name.size() - extension.size());
+        bool same = true;
+        for (std::size_t i = 0; i < extension.size(); ++i)
+            same = same && (tail[i] | 0x20) == extension[i];
+        if (same)
+            name.remove_suffix(extension.size());
+    }
+#endif
+    return std::string(name);
+}
+
+Request find_request(const std::vector<std::string>& arguments) {
+    for (std::size_t a = 1; a < arguments.size() && arguments[a] != "--"; ++a) {
+        if (arguments[a] == "--help")
+            return Request::help;
+        if (arguments[a] == "--version")
+            return Request::version;
+    }
+    return Request::run;
+}
+
+std::string usage_line(std::string_view name) {
+    return "usage: " + std::string(name) + " [-p] [-i configuration-file]";
+}
+
+namespace {
+
+// getopt's scan of "pi:". Returns the index of the first argument it leaves unscanned.
+std::size_t scan_option_arguments(const std::vector<std::string>& arguments, RunSettings& settings,
+                                  std::string& diagnostics, const std::string& name) {
+    std::size_t a = 1;
+    for (; a < arguments.size(); ++a) {
+        const std::string& argument = arguments[a];
+        if (argument == "--")
+            return a + 1;
+        if (argument.size() < 2 || argument[0] != '-')
+            return a;
+        for (std::size_t at = 1; at < argument.size(); ++at) {
+            const char letter = argument[at];
+            if (letter == 'p') {
+                settings.listing = true;
+            } else if (letter == 'i') {
+                // The path is the rest of this argument, or else the whole next one.
+                if (at + 1 < argument.size()) {
+                    settings.configuration_path = argument.substr(at + 1);
+                } else if (a + 1 < arguments.size()) {
+                    settings.configuration_path = arguments[++a];
+                } else {
+                    diagnostics += name + ": option requires an argument -- i\n";
+                    return arguments.size();
+                }
+                settings.alternate_configuration = true;
+                break;
+            } else {
+                diagnostics += name + ": illegal option -- " + letter + "\n";
+            }
+        }
+    }
+    return a;
+}
+
+} // namespace
+
+void scan_options(const std::vector<std::string>& arguments, RunSettings& settings,
+                  std::string& diagnostics) {
+    const std::string name = arguments.empty() ? default_program_name : program_name(arguments[0]);
+    const std::size_t before = diagnostics.size();
+    for (std::size_t a = scan_option_arguments(arguments, settings, diagnostics, name);
+         a < arguments.size(); ++a)
+        diagnostics += name + ": argument \"" + arguments[a] +
+                       "\" is ignored; a configuration file is named with -i\n";
+    if (diagnostics.size() > before)
+        diagnostics += usage_line(name) + "\n";
+}
+
+} // namespace zov

@@ -1,0 +1,35 @@
+// The command line: -p and -i path, scanned as POSIX getopt scans "pi:".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "inputs/settings.h"
+
+namespace zov {
+
+// The name the program was called by, less everything up to its last '/' (on Windows
+// also '\\', and less a final ".exe").
+std::string program_name(std::string_view argument_zero);
+
+// What the command line asks for before any option is scanned.
+enum class Request { run, help, version };
+
+// help or version for the first "--help" or "--version" among the arguments before
+// any "--" (also where -i would take it as its path), else run.
+Request find_request(const std::vector<std::string>& arguments);
+
+// Sets the listing flag (-p) and the configuration path (-i). Scanning stops at the
+// first argument that is not an option, at "-", or after "--". An unknown letter or
+// -i without its path appends getopt's diagnostic line to diagnostics, then each
+// argument left unscanned appends a line saying it is ignored, and when any line was
+// appended the usage line ends them. The run goes on in every case. arguments[0] is
+// the program's name.
+void scan_options(const std::vector<std::string>& arguments, RunSettings& settings,
+                  std::string& diagnostics);
+
+// "usage: NAME [-p] [-i configuration-file]", without its newline.
+std::string usage_line(std::string_view name);
+
+} // namespace zov

@@ -1,0 +1,154 @@
+#include "zov_pre/option_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zov {
+namespace {
+
+struct OptionCase {
+    const char* what;
+    std::vector<std::string> arguments; // after the program's name
+    bool listing;
+    bool alternate;
+    std::string configuration_path;
+    std::string diagnostics;            // getopt's own lines
+    std::vector<std::string> ignored{}; // the arguments left unscanned, in order
+};
+
+const std::string illegal_x = "zov_pre: illegal option -- x\n";
+const std::string missing_i = "zov_pre: option requires an argument -- i\n";
+
+// The behaviour of POSIX getopt with "pi:" (checked against glibc with POSIXLY_CORRECT).
+const OptionCase option_cases[] = {
+    {"no arguments", {}, false, false, "", ""},
+    {"listing", {"-p"}, true, false, "", ""},
+    {"p then i", {"-p", "-i", "alt.ini"}, true, true, "alt.ini", ""},
+    {"i then p", {"-i", "alt.ini", "-p"}, true, true, "alt.ini", ""},
+    {"grouped pi", {"-pi", "alt.ini"}, true, true, "alt.ini", ""},
+    {"attached path", {"-ialt.ini", "-p"}, true, true, "alt.ini", ""},
+    {"attached path looking like options", {"-ipx"}, false, true, "px", ""},
+    {"i takes -p as its path", {"-i", "-p"}, false, true, "-p", ""},
+    {"i takes -- as its path", {"-i", "--", "-p"}, true, true, "--", ""},
+    {"i takes an empty path", {"-i", "", "-p"}, true, true, "", ""},
+    {"i twice: the later counts", {"-i", "a.ini", "-i", "b.ini"}, false, true, "b.ini", ""},
+    {"-- ends the options", {"--", "-p"}, false, false, "", "", {"-p"}},
+    {"- alone ends the options", {"-", "-p"}, false, false, "", "", {"-", "-p"}},
+    {"options after -- are not checked", {"-p", "--", "-x"}, true, false, "", "", {"-x"}},
+    {"a non-option stops scanning", {"file", "-p"}, false, false, "", "", {"file", "-p"}},
+    {"an empty argument stops scanning", {"", "-p"}, false, false, "", "", {"", "-p"}},
+    {"stops after the path of -i",
+     {"-i", "a.ini", "stray", "-p"},
+     false,
+     true,
+     "a.ini",
+     "",
+     {"stray", "-p"}},
+    {"scanner lines come before the ignored ones", {"-x", "f"}, false, false, "", illegal_x, {"f"}},
+    {"illegal letter", {"-x"}, false, false, "", illegal_x},
+    {"illegal letter in a group goes on", {"-xp"}, true, false, "", illegal_x},
+    {"illegal letter before i in a group", {"-xi", "a.ini"}, false, true, "a.ini", illegal_x},
+    {"--x is two illegal letters",
+     {"--x"},
+     false,
+     false,
+     "",
+     "zov_pre: illegal option -- -\nzov_pre: illegal option -- x\n"},
+    {"colon is no option letter", {"-:"}, false, false, "", "zov_pre: illegal option -- :\n"},
+    {"i missing its path", {"-i"}, false, false, "", missing_i},
+    {"grouped pi missing its path", {"-pi"}, true, false, "", missing_i},
+    {"a second i missing its path keeps the first",
+     {"-i", "a.ini", "-i"},
+     false,
+     true,
+     "a.ini",
+     missing_i},
+    {"diagnostics in order", {"-x", "-p", "-i"}, true, false, "", illegal_x + missing_i},
+};
+
+// Names the case in test listings and failures instead of dumping its bytes.
+void PrintTo(const OptionCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class OptionScanner : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionScanner, SetsFlagsPathAndDiagnostics) {
+    const OptionCase& c = GetParam();
+    std::vector<std::string> arguments{"zov_pre"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    RunSettings settings;
+    std::string diagnostics;
+    scan_options(arguments, settings, diagnostics);
+    EXPECT_EQ(settings.listing, c.listing);
+    EXPECT_EQ(settings.alternate_configuration, c.alternate);
+    EXPECT_EQ(settings.configuration_path, c.configuration_path);
+    std::string expected = c.diagnostics;
+    for (const std::string& argument : c.ignored)
+        expected += "zov_pre: argument \"" + argument +
+                    "\" is ignored; a configuration file is named with -i\n";
+    if (!expected.empty())
+        expected += "usage: zov_pre [-p] [-i configuration-file]\n";
+    EXPECT_EQ(diagnostics, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OptionScanner, testing::ValuesIn(option_cases),
+                         [](const testing::TestParamInfo<OptionCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p != '\0'; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST(OptionScannerName, DiagnosticsUseTheNameLessItsDirectories) {
+    const std::pair<std::string, std::string> names[] = {
+        {"/usr/local/bin/zov_pre", "zov_pre"},
+        {"./zov", "zov"},
+        {"zov_pre", "zov_pre"},
+        {"odd/dir/", ""},
+    };
+    for (const auto& [argument_zero, shown] : names) {
+        EXPECT_EQ(program_name(argument_zero), shown) << argument_zero;
+        RunSettings settings;
+        std::string diagnostics;
+        scan_options({argument_zero, "-x", "-i"}, settings, diagnostics);
+        EXPECT_EQ(diagnostics, shown + ": illegal option -- x\n" + shown +
+                                   ": option requires an argument -- i\nusage: " + shown +
+                                   " [-p] [-i configuration-file]\n")
+            << argument_zero;
+    }
+}
+
+TEST(OptionScannerName, MissingPathLeavesEarlierSettingsAlone) {
+    RunSettings settings;
+    settings.alternate_configuration = true;
+    settings.configuration_path = "kept.ini";
+    std::string diagnostics;
+    scan_options({"zov_pre", "-i"}, settings, diagnostics);
+    EXPECT_TRUE(settings.alternate_configuration);
+    EXPECT_EQ(settings.configuration_path, "kept.ini");
+    EXPECT_EQ(diagnostics, missing_i + "usage: zov_pre [-p] [-i configuration-file]\n");
+}
+
+TEST(OptionScannerRequest, HelpOrVersionBeforeAnyDoubleDash) {
+    const std::pair<std::vector<std::string>, Request> cases[] = {
+        {{"zov_pre"}, Request::run},
+        {{"zov_pre", "--help"}, Request::help},
+        {{"zov_pre", "-p", "--version"}, Request::version},
+        {{"zov_pre", "file", "--help", "--version"}, Request::help},
+        {{"zov_pre", "--version", "--help"}, Request::version},
+        {{"zov_pre", "-i", "--help"}, Request::help},
+        {{"zov_pre", "--", "--help"}, Request::run},
+        {{"zov_pre", "--helpx", "-help", "--HELP"}, Request::run},
+    };
+    for (const auto& [arguments, request] : cases)
+        EXPECT_EQ(find_request(arguments), request) << arguments.back();
+}
+
+} // namespace
+} // namespace zov

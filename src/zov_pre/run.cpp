@@ -1,0 +1,201 @@
+#include "zov_pre/run.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "base/fatal_error.h"
+#include "base/lump_name.h"
+#include "base/version.h"
+#include "inputs/configuration_reader.h"
+#include "tdt/tdt_writers.h"
+#include "zov_pre/option_scanner.h"
+#include "zov_pre/run_state.h"
+#include "zov_pre/tdt_file.h"
+#include "zov_pre/wad_pass.h"
+
+namespace zov {
+
+namespace {
+
+void print_file_line(Console& console, std::string_view label, const std::string& path) {
+    console.text(label);
+    console.line(path);
+}
+
+void scan_command_line(RunState& state, const std::vector<std::string>& arguments,
+                       std::FILE* diagnostics) {
+    std::string messages;
+    scan_options(arguments, state.settings, messages);
+    if (!messages.empty()) {
+        state.console.flush(); // keeps the banner ahead of the diagnostics on a terminal
+        std::fputs(messages.c_str(), diagnostics);
+        std::fflush(diagnostics);
+    }
+}
+
+void check_configured_files(const RunSettings& settings) {
+    require_iwad_path(settings);
+    if (settings.tdt_path.empty())
+        fail("No TDT file is specified.  Check your *.ini file");
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+// The TDT file replaces what stands at its path when the run completes: a path that
+// names an input (through any spelling or link) would destroy it.
+void check_output_is_not_an_input(const RunSettings& settings) {
+    const std::string configuration = configuration_path(settings);
+    const std::pair<const std::string*, const char*> inputs[] = {
+        {&settings.iwad_path, "the IWAD"},
+        {&settings.pwad_path, "the PWAD"},
+        {&configuration, "the configuration file"}};
+    for (const auto& [path, role] : inputs) {
+        if (!path->empty() && same_file(settings.tdt_path, *path))
+            fail("The TDT file " + settings.tdt_path + " is " + role + " " + *path +
+                 "; it would be overwritten");
+    }
+}
+
+// Each [PAIN] and [64x64] entry that names no flat of the flats section is said: the
+// game would find no flat by it. The entry is written all the same.
+void warn_of_unknown_flat_entries(RunState& state) {
+    std::unordered_set<std::uint64_t> flats;
+    for (const auto* list : {&state.lists.iwad_flats, &state.lists.pwad_flats}) {
+        for (const LumpName& name : listed_flats(*list))
+            flats.insert(lump_name_key(name));
+    }
+    const std::pair<const std::vector<LumpName>*, const char*> sections[] = {
+        {&state.settings.painful_flats, "[PAIN]"}, {&state.settings.grid_flats, "[64x64]"}};
+    for (const auto& [entries, section] : sections) {
+        for (const LumpName& entry : *entries) {
+            if (!flats.contains(lump_name_key(entry)))
+                state.console.warning(std::string(section) + " entry \"" +
+                                      printable_lump_name(entry) + "\" is not a flat of the WADs");
+        }
+    }
+}
+
+void run(RunState& state, TdtFile& tdt_file, const std::vector<std::string>& arguments,
+         std::FILE* diagnostics) {
+    Console& console = state.console;
+    RunSettings& settings = state.settings;
+    console.line(std::string("== ZOV_PRE v") + program_version);
+    console.line("==");
+    scan_command_line(state, arguments, diagnostics);
+    read_configuration(settings, console);
+    check_configured_files(settings);
+
+    // Every file line comes before its file is opened, and all three files are open
+    // before the first pass.
+    print_file_line(console, "==     IWAD: ", settings.iwad_path);
+    WadFile iwad(settings.iwad_path);
+    std::unique_ptr<WadFile> pwad;
+    if (!settings.pwad_path.empty()) {
+        state.wads.pwad_in_use = true;
+        print_file_line(console, "==     PWAD: ", settings.pwad_path);
+        pwad = std::make_unique<WadFile>(settings.pwad_path);
+    }
+    print_file_line(console, "==   Output: ", settings.tdt_path);
+    check_output_is_not_an_input(settings);
+    tdt_file.open(settings.tdt_path);
+    state.tdt.attach(tdt_file.stream(), settings.tdt_path);
+
+    print_listing_header(state.output());
+    process_wad(state, WadKind::iwad, iwad);
+    if (pwad)
+        process_wad(state, WadKind::pwad, *pwad);
+    // A WAD cut short while it was read gave zeros for the bytes it lost: nothing made
+    // of them may become the TDT file.
+    iwad.require_intact();
+    if (pwad)
+        pwad->require_intact();
+    warn_of_unknown_flat_entries(state);
+    const TdtOutput out = state.output();
+    write_flats_section(out, state.lists.iwad_flats, state.lists.pwad_flats);
+    write_painful_and_grid_sections(out, settings.painful_flats, settings.grid_flats);
+    write_64k_lumps_section(out, state.lists.lumps_64k);
+    write_colormaps_section(out, state.lists.colormaps);
+    state.tdt.flush();
+    tdt_file.commit(state.tdt.buffered());
+}
+
+void print_help(Console& console, std::string_view name) {
+    console.line(usage_line(name));
+    console.line("       " + std::string(name) + " --help | --version");
+    console.line(
+        "Reads a configuration file, an IWAD and optionally a PWAD, and writes one TDT file:");
+    console.line("the wall textures, flats, colormaps and 64K lumps, and two flat lists.");
+    console.line("  -p           list everything written on standard output");
+    console.line("  -i FILE      read the configuration from FILE instead of zov.ini");
+    console.line("  --help       print this help");
+    console.line("  --version    print the version");
+    console.line("The configuration file, one item a line (\":\" at the start makes a comment):");
+    console.line("  IWAD_FILE = PATH   the IWAD (required)");
+    console.line("  PWAD_FILE = PATH   the PWAD (optional)");
+    console.line("  TDT_FILE = PATH    the TDT file to write (required)");
+    console.line("  [PAIN]             starts the list of painful flats, one name a line");
+    console.line("  [64x64]            starts the list of flats on the 64x64 grid");
+    console.line("Relative paths are taken from the current directory.");
+    console.line("The manual: man zov_pre (zov_pre.txt on Windows); the README beside it.");
+}
+
+// Runs the whole job; returns the exit status before standard output is checked.
+int run_catching_fatal_errors(RunState& state, const std::vector<std::string>& arguments,
+                              std::FILE* diagnostics) {
+    Console& console = state.console;
+    TdtFile tdt_file;
+    try {
+        run(state, tdt_file, arguments, diagnostics);
+    } catch (const FatalError& error) {
+        tdt_file.discard();
+        console.line(error.what());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        tdt_file.discard();
+        console.line("==    Error: Out of memory");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int run_program(const std::vector<std::string>& arguments, Console& console,
+                std::FILE* diagnostics) {
+    const std::string name = arguments.empty() ? default_program_name : program_name(arguments[0]);
+    int status = 0;
+    switch (find_request(arguments)) {
+    case Request::help:
+        print_help(console, name);
+        break;
+    case Request::version:
+        console.line(std::string(default_program_name) + " " + program_version + " (package " +
+                     package_version + ")");
+        break;
+    case Request::run: {
+        RunState state(console);
+        status = run_catching_fatal_errors(state, arguments, diagnostics);
+        break;
+    }
+    }
+    console.flush();
+    if (console.write_error() != 0) {
+        std::fprintf(diagnostics, "%s: can't write to standard output: %s\n", name.c_str(),
+                     std::strerror(console.write_error()));
+        std::fflush(diagnostics);
+        return 1;
+    }
+    return status;
+}
+
+} // namespace zov

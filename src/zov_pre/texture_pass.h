@@ -1,0 +1,20 @@
+// The texture step of a WAD pass: the texture section of the TDT file and its listing.
+#pragma once
+
+#include <span>
+
+#include "wad/directory.h"
+#include "wad/wad_file.h"
+#include "zov_pre/run_state.h"
+
+namespace zov {
+
+// Looks for this WAD's TEXTURE1 (texture/texture_definitions.h reads it). Without one (or with an
+// empty one) prints
+// "==  Error: There are no textures in <path>!" and returns false: the pass ends.
+// In the pass of the texture WAD (the PWAD when one is in use, else the IWAD) it
+// writes the texture section: texture_count, then a record for every texture kept.
+bool process_textures(RunState& state, WadKind kind, WadFile& wad, const Directory& directory,
+                      std::span<const LumpName> patch_names);
+
+} // namespace zov

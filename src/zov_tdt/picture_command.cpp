@@ -1,0 +1,377 @@
+#include "zov_tdt/picture_command.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <optional>
+#include <unordered_set>
+
+#include "base/console.h"
+#include "base/fatal_error.h"
+#include "inputs/configuration_reader.h"
+#include "inputs/wad_set.h"
+#include "texture/texture_analysis.h"
+#include "texture/texture_definitions.h"
+#include "texture/texture_picture.h"
+#include "zov_tdt/png_file.h"
+
+namespace zov {
+
+namespace {
+
+constexpr const char* usage =
+    "usage: zov_tdt picture [-i CONFIGURATION] [-o FOLDER] [--columns] (--all | TEXTURE...)\n";
+
+// The rows below a picture that --columns adds.
+constexpr std::int32_t strip_rows = 4;
+constexpr std::size_t palette_bytes = 768;
+
+struct PictureOptions {
+    std::optional<std::string> configuration;
+    std::filesystem::path folder = ".";
+    bool columns = false;
+    bool all = false;
+    std::vector<std::string> names;
+};
+
+// The value of -i or -o: the rest of this argument, or the whole next one.
+bool take_value(const std::vector<std::string>& arguments, std::size_t& a, std::string& value) {
+    if (arguments[a].size() > 2) {
+        value = arguments[a].substr(2);
+        return true;
+    }
+    if (a + 1 >= arguments.size())
+        return false;
+    value = arguments[++a];
+    return true;
+}
+
+// Options and names in any order; "--" makes every later argument a name. Returns an
+// empty string, or what is wrong.
+std::string parse_options(const std::vector<std::string>& arguments, PictureOptions& options) {
+    bool names_only = false;
+    for (std::size_t a = 0; a < arguments.size(); ++a) {
+        const std::string& argument = arguments[a];
+        std::string value;
+        if (names_only || argument.size() < 2 || argument[0] != '-') {
+            options.names.push_back(argument);
+        } else if (argument == "--") {
+            names_only = true;
+        } else if (argument == "--all") {
+            options.all = true;
+        } else if (argument == "--columns") {
+            options.columns = true;
+        } else if (argument.starts_with("-i") || argument.starts_with("-o")) {
+            if (!take_value(arguments, a, value))
+                return "option " + argument.substr(0, 2) + " needs a value";
+            if (argument[1] == 'i')
+                options.configuration = value;
+            else
+                options.folder = value;
+        } else {
+            return "unknown option " + argument;
+        }
+    }
+    if (options.all && !options.names.empty())
+        return "--all and texture names exclude each other";
+    if (!options.all && options.names.empty())
+        return "name the textures, or give --all";
+    return {};
+}
+
+// The file name of a texture: its name less trailing NULs, with every byte that is not
+// safe in a file name on every system written as %XX (so % itself too), then ".png".
+std::string picture_file_name(const LumpName& name) {
+    std::string file;
+    for (const std::uint8_t byte : lump_name_without_trailing_nuls(name)) {
+        const bool safe = byte > 0x20 && byte < 0x7F &&
+                          std::string_view("/\\%:*?\"<>|").find(static_cast<char>(byte)) ==
+                              std::string_view::npos;
+        if (safe) {
+            file += static_cast<char>(byte);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+            file += escaped;
+        }
+    }
+    return file + ".png";
+}
+
+// What the pictures are drawn from: the settings, the console, and the WADs.
+struct PictureRun {
+    explicit PictureRun(Console& console_) : console(console_) {}
+    Console& console;
+    RunSettings settings;
+    WadSet wads;
+};
+
+using Palette = std::array<std::uint8_t, palette_bytes>;
+
+// Palette 0 of PLAYPAL, the PWAD's first, then the IWAD's; nothing when neither holds
+// a whole one.
+std::optional<Palette> read_palette(PictureRun& run, OpenWads& sources) {
+    std::pair<OpenWad*, WadKind> order[] = {{nullptr, WadKind::pwad},
+                                            {&sources.iwad, WadKind::iwad}};
+    if (sources.pwad)
+        order[0].first = &*sources.pwad;
+    for (const auto& [wad, kind] : order) {
+        if (wad == nullptr)
+            continue;
+        const LumpNode* node = run.wads.index(kind).find(make_lump_name("PLAYPAL"));
+        if (node == nullptr)
+            continue;
+        const DirectoryEntry& entry =
+            wad->indexed.directory.entries[static_cast<std::size_t>(node->directory_index)];
+        const ByteReader lump = wad->file->read_lump(entry, node->directory_index, run.console);
+        if (const auto colours = lump.bytes<palette_bytes>(0))
+            return *colours;
+        run.console.warning("PLAYPAL of " + wad->file->path() + " holds " +
+                            std::to_string(lump.size()) +
+                            " bytes, less than one palette of 768; it is not used");
+    }
+    return std::nullopt;
+}
+
+// RGBA of the picture, with the shared-column strip below it when strip is given.
+std::vector<std::uint8_t> to_rgba(const TexturePicture& picture,
+                                  const std::optional<Palette>& palette,
+                                  const std::vector<std::uint8_t>* strip) {
+    const auto width = static_cast<std::size_t>(picture.width);
+    const std::size_t pixels = width * static_cast<std::size_t>(picture.height);
+    std::vector<std::uint8_t> rgba((pixels + (strip ? strip_rows * width : 0)) * 4, 0);
+    for (std::size_t p = 0; p < pixels; ++p) {
+        if (!picture.covered[p])
+            continue;
+        const std::uint8_t index = picture.indices[p];
+        for (std::size_t c = 0; c < 3; ++c)
+            rgba[4 * p + c] = palette ? (*palette)[3 * index + c] : index;
+        rgba[4 * p + 3] = 255;
+    }
+    if (strip) {
+        for (std::size_t p = pixels; p < rgba.size() / 4; ++p) {
+            const std::size_t x = (p - pixels) % width;
+            rgba[4 * p] = x < strip->size() && (*strip)[x] ? 255 : 0;
+            rgba[4 * p + 3] = 255;
+        }
+    }
+    return rgba;
+}
+
+// Draws the pictures of the texture WAD's TEXTURE1.
+class PictureMaker {
+  public:
+    PictureMaker(PictureRun& run, OpenWads& sources, const PictureOptions& options)
+        : run_(run), sources_(sources), options_(options), palette_(read_palette(run, sources)) {}
+
+    // Makes every requested picture. Returns whether all were written.
+    bool make_all(const ByteReader& texture1) {
+        const std::int32_t listed = listed_definitions(texture1);
+        bool all_written = true;
+        if (options_.all) {
+            std::unordered_set<std::uint64_t> seen;
+            for (std::int32_t k = 0; k < listed; ++k)
+                all_written = make_listed(texture1, k, seen) && all_written;
+            return all_written;
+        }
+        for (const std::string& requested : options_.names) {
+            const std::optional<std::int32_t> k = find_definition(texture1, listed, requested);
+            if (k)
+                all_written = make_picture(texture1, *k) && all_written;
+            else {
+                run_.console.warning(
+                    "texture \"" + requested + "\" is not defined in " + texture1_lump_name +
+                    " of " + sources_.texture_wad().file->path() + "; no picture is made of it");
+                all_written = false;
+            }
+        }
+        return all_written;
+    }
+
+  private:
+    // The first definition whose name matches requested as the lump index compares
+    // names. A name longer than 8 bytes matches none.
+    std::optional<std::int32_t> find_definition(const ByteReader& texture1, std::int32_t listed,
+                                                const std::string& requested) const {
+        if (requested.size() > 8)
+            return std::nullopt;
+        const LumpName wanted = make_lump_name(requested);
+        for (std::int32_t k = 0; k < listed; ++k) {
+            const auto definition =
+                read_texture_definition(texture1, definition_offset(texture1, k));
+            if (definition && lump_names_match(definition->name, wanted))
+                return k;
+        }
+        return std::nullopt;
+    }
+
+    // With --all: definition k, unless a definition before it has a matching name
+    // (whose picture it would overwrite). seen holds the keys of the names drawn.
+    bool make_listed(const ByteReader& texture1, std::int32_t k,
+                     std::unordered_set<std::uint64_t>& seen) {
+        const auto definition = read_texture_definition(texture1, definition_offset(texture1, k));
+        if (definition) {
+            const std::uint64_t key = lump_name_key(definition->name);
+            if (!seen.insert(key).second) {
+                run_.console.warning("texture " + std::to_string(k) + " (" +
+                                     printable_lump_name(definition->name) +
+                                     ") is named as an earlier one, whose picture stands");
+                return true;
+            }
+        }
+        return make_picture(texture1, k);
+    }
+
+    void refuse(const std::string& what) {
+        run_.console.warning(what + "; no picture is made of it");
+    }
+
+    // Composes definition k and writes its picture and its line. Returns whether the
+    // picture was written.
+    bool make_picture(const ByteReader& texture1, std::int32_t k) {
+        const std::string path = sources_.texture_wad().file->path();
+        const std::optional<TextureDefinition> definition =
+            read_texture_definition(texture1, definition_offset(texture1, k));
+        if (!definition) {
+            refuse("texture " + std::to_string(k) + " of " + texture1_lump_name + " in " + path +
+                   " lies outside the lump");
+            return false;
+        }
+        const auto& [name, width, height, patch_count, placements] = *definition;
+        const std::string label = "texture \"" + printable_lump_name(name) + "\"";
+        const std::int64_t rows = std::int64_t{height} + (options_.columns ? strip_rows : 0);
+        if (width <= 0 || height <= 0) {
+            refuse(label + " is " + std::to_string(width) + "x" + std::to_string(height) +
+                   ": it has no pixels");
+            return false;
+        }
+        if (width * rows > max_texture_picture_pixels) {
+            refuse(label + " is " + std::to_string(width) + "x" + std::to_string(height) +
+                   ": a picture has at most " + std::to_string(max_texture_picture_pixels) +
+                   " pixels");
+            return false;
+        }
+        if (!placements) {
+            refuse(label + " of " + texture1_lump_name + " in " + path +
+                   " has patch placements past the end of the lump");
+            return false;
+        }
+        const std::span<const LumpName> patch_names = sources_.texture_wad().indexed.patch_names;
+        const TextureAnalysis analysis = analyze_texture(run_.wads.patch_indexes(), width, height,
+                                                         patch_count, *placements, patch_names);
+        if (analysis.patch_count == 0) {
+            report_missing_patch(run_.console, name, analysis.missing_patch_index, patch_names);
+            return false;
+        }
+        const ComposedTexture composed = compose_texture(
+            run_.wads.patch_indexes(), width, height, patch_count, *placements, patch_names,
+            [this](const LumpNode& patch) { return patch_picture(patch); });
+        if (!composed.picture) {
+            refuse(label + ": " + composed.refusal);
+            return false;
+        }
+        const std::string file = picture_file_name(name);
+        const std::vector<std::uint8_t> rgba =
+            to_rgba(*composed.picture, palette_, options_.columns ? &analysis.column_map : nullptr);
+        const std::string trouble =
+            write_png(options_.folder / file, width, static_cast<int>(rows), rgba);
+        if (!trouble.empty()) {
+            refuse("the picture of " + label + " can't be written to " +
+                   (options_.folder / file).string() + ": " + trouble);
+            return false;
+        }
+        print_line(file, *definition, analysis);
+        return true;
+    }
+
+    // "NAME.png  WIDTHxHEIGHT  transparent T  shared columns N", and "  special" for a
+    // name whose record carries 1 and 0 by rule instead of what the picture shows.
+    void print_line(const std::string& file, const TextureDefinition& definition,
+                    const TextureAnalysis& analysis) {
+        const auto shared = std::count(analysis.column_map.begin(), analysis.column_map.end(), 1);
+        Console& console = run_.console;
+        console.text(file + "  " + std::to_string(definition.width) + "x" +
+                     std::to_string(definition.height) + "  transparent " +
+                     std::to_string(analysis.transparent) + "  shared columns " +
+                     std::to_string(shared));
+        console.line(is_special_texture_name(definition.name) ? "  special" : "");
+    }
+
+    // The picture bytes of a found patch, from the WAD whose index holds its node.
+    ByteReader patch_picture(const LumpNode& patch) {
+        OpenWad& wad = sources_.holder_of(run_.wads, patch);
+        const DirectoryEntry& entry =
+            wad.indexed.directory.entries[static_cast<std::size_t>(patch.directory_index)];
+        return wad.file->read_at(entry.offset, entry.size);
+    }
+
+    PictureRun& run_;
+    OpenWads& sources_;
+    const PictureOptions& options_;
+    std::optional<Palette> palette_;
+};
+
+// Reads the configuration, opens the WADs and makes the pictures. Returns the exit status.
+int make_pictures(PictureRun& run, const PictureOptions& options) {
+    run.settings.alternate_configuration = options.configuration.has_value();
+    run.settings.configuration_path = options.configuration.value_or("");
+    read_configuration(run.settings, run.console);
+    require_iwad_path(run.settings);
+    OpenWads sources = open_wads(run.settings, run.wads, run.console);
+
+    OpenWad& texture_wad = sources.texture_wad();
+    const LumpNode* node =
+        find_texture1_or_say_so(run.wads, sources.texture_kind(), *texture_wad.file,
+                                texture_wad.indexed.directory, run.console);
+    if (node == nullptr)
+        return 1;
+    const DirectoryEntry& entry =
+        texture_wad.indexed.directory.entries[static_cast<std::size_t>(node->directory_index)];
+    require_allocatable(entry.size);
+    // A copy: the patches are read through the same file's buffer.
+    const ByteReader lump = texture_wad.file->read_lump(entry, node->directory_index, run.console);
+    std::vector<std::uint8_t> texture1(lump.size());
+    for (std::size_t i = 0; i < texture1.size(); ++i)
+        texture1[i] = *lump.u8(static_cast<std::int64_t>(i));
+
+    std::error_code error;
+    std::filesystem::create_directories(options.folder, error);
+    if (error)
+        fail("Can't make the folder " + options.folder.string() + ": " + error.message());
+    PictureMaker maker(run, sources, options);
+    const bool made = maker.make_all(ByteReader(texture1));
+    // Pictures drawn from a WAD that was cut short meanwhile hold zeros for what it lost.
+    sources.iwad.file->require_intact();
+    if (sources.pwad)
+        sources.pwad->file->require_intact();
+    return made ? 0 : 1;
+}
+
+} // namespace
+
+int run_picture_command(const std::vector<std::string>& arguments) {
+    PictureOptions options;
+    const std::string wrong = parse_options(arguments, options);
+    if (!wrong.empty()) {
+        std::fprintf(stderr, "zov_tdt picture: %s\n%s", wrong.c_str(), usage);
+        return 2;
+    }
+    Console console(stdout);
+    PictureRun run(console);
+    try {
+        const int status = make_pictures(run, options);
+        console.flush();
+        return status;
+    } catch (const FatalError& error) {
+        console.line(error.what());
+    } catch (const std::bad_alloc&) {
+        console.line("==    Error: Out of memory");
+    }
+    console.flush();
+    return 1;
+}
+
+} // namespace zov

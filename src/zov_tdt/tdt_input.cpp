@@ -1,0 +1,148 @@
+#include "zov_tdt/tdt_input.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+namespace zov::tdt_tool {
+
+namespace {
+
+// Larger than any texture table of a real WAD; stops /dev/zero and the like from
+// being read until memory runs out.
+constexpr std::size_t largest_file = std::size_t{256} << 20;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::string usage_line(std::string_view command, std::size_t file_count) {
+    std::string line = "usage: zov_tdt " + std::string(command) + " [--textures | --no-textures]";
+    line += file_count == 1 ? " FILE" : " FILE_A FILE_B";
+    return line;
+}
+
+} // namespace
+
+std::optional<CommandArguments> parse_command_arguments(const std::vector<std::string>& arguments,
+                                                        std::string_view command,
+                                                        std::size_t file_count) {
+    CommandArguments parsed;
+    bool options_done = false;
+    bool reading_named = false;
+    for (const std::string& argument : arguments) {
+        if (!options_done && (argument == "--textures" || argument == "--no-textures")) {
+            const TextureReading reading = argument == "--textures"
+                                               ? TextureReading::with_textures
+                                               : TextureReading::without_textures;
+            if (reading_named && reading != parsed.reading) {
+                report("--textures and --no-textures exclude each other; give one of them");
+                return std::nullopt;
+            }
+            parsed.reading = reading;
+            reading_named = true;
+        } else if (!options_done && argument == "--") {
+            options_done = true;
+        } else if (!options_done && argument.size() > 1 && argument[0] == '-') {
+            report("unknown option " + argument + "; " + usage_line(command, file_count));
+            return std::nullopt;
+        } else {
+            parsed.files.push_back(argument);
+        }
+    }
+    if (parsed.files.size() != file_count) {
+        report(usage_line(command, file_count));
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+LoadedTdt load_tdt(const std::string& path, TextureReading reading) {
+    LoadedTdt loaded;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        loaded.error = path + ": can't open it; check the path and its permissions";
+        return loaded;
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+        // Checked before the bytes are kept, so an endless file takes no more memory.
+        if (got > largest_file - loaded.bytes.size()) {
+            loaded.error = path + ": larger than 256 MiB, which no TDT file is";
+            loaded.bytes = {};
+            return loaded;
+        }
+        loaded.bytes.insert(loaded.bytes.end(), buffer, buffer + got);
+        if (got < sizeof buffer)
+            break;
+    }
+    if (std::ferror(file.get())) {
+        loaded.error = path + ": can't read it; check that it is a readable file";
+        loaded.bytes.clear();
+        return loaded;
+    }
+    TdtReadResult result = read_tdt(loaded.bytes, reading);
+    if (!result.contents) {
+        loaded.error = path + ": " + result.error;
+        if (result.ambiguous)
+            loaded.error += "; say which with --textures or --no-textures";
+        loaded.layout_broken = !result.ambiguous;
+        return loaded;
+    }
+    loaded.contents = std::move(result.contents);
+    return loaded;
+}
+
+std::optional<TdtContents> load_tdt_or_report(const std::string& path, TextureReading reading) {
+    LoadedTdt loaded = load_tdt(path, reading);
+    if (!loaded.contents)
+        report(loaded.error);
+    return std::move(loaded.contents);
+}
+
+namespace {
+// The first error in writing standard output, or 0.
+int output_error = 0;
+
+void note_output_error() {
+    if (output_error == 0)
+        output_error = errno != 0 ? errno : EIO;
+}
+} // namespace
+
+void print_out(std::string_view text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+        note_output_error();
+}
+
+bool finish_output() {
+    errno = 0;
+    if (std::fflush(stdout) != 0)
+        note_output_error();
+    return output_error == 0 || output_error == EPIPE;
+}
+
+void report(std::string_view line) {
+    std::fprintf(stderr, "zov_tdt: %.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+std::string display_name(const LumpName& name) {
+    std::string shown;
+    for (const std::uint8_t byte : lump_name_without_trailing_nuls(name)) {
+        if (byte == '\\') {
+            shown += "\\\\";
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            shown += static_cast<char>(byte);
+        } else {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            shown += "\\x";
+            shown += hex[byte >> 4];
+            shown += hex[byte & 15];
+        }
+    }
+    return shown;
+}
+
+} // namespace zov::tdt_tool
