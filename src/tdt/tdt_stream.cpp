@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/fatal_error.h"
+#include "base/file_position.h"
 
 namespace zov {
 
@@ -50,10 +51,10 @@ void TdtStream::patch_i32(std::int64_t pos, std::int32_t value) {
         return;
     }
     flush();
-    if (std::fseek(file_, static_cast<long>(pos), SEEK_SET) != 0)
+    if (seek_file(file_, pos, SEEK_SET) != 0)
         fail("Can't write " + path_);
     write_to_file(bytes);
-    if (std::fseek(file_, 0, SEEK_END) != 0)
+    if (seek_file(file_, 0, SEEK_END) != 0)
         fail("Can't write " + path_);
 }
 

@@ -7,31 +7,16 @@
 #endif
 
 #include "base/fatal_error.h"
+#include "base/file_position.h"
 
 namespace zov {
 
 namespace {
 
-int seek(std::FILE* file, std::int64_t off, int whence) {
-#ifdef _WIN32
-    return _fseeki64(file, off, whence);
-#else
-    return fseeko(file, static_cast<off_t>(off), whence);
-#endif
-}
-
-std::int64_t tell(std::FILE* file) {
-#ifdef _WIN32
-    return _ftelli64(file);
-#else
-    return static_cast<std::int64_t>(ftello(file));
-#endif
-}
-
 // Reads n bytes at off, fewer only when the file ends or can't be read.
 std::size_t read_fully(std::FILE* file, std::int64_t off, std::uint8_t* out, std::size_t n) {
 #ifdef _WIN32
-    if (seek(file, off, SEEK_SET) != 0)
+    if (seek_file(file, off, SEEK_SET) != 0)
         return 0;
     return std::fread(out, 1, n, file);
 #else
@@ -53,8 +38,8 @@ std::size_t read_fully(std::FILE* file, std::int64_t off, std::uint8_t* out, std
 
 WadFile::WadFile(const std::string& path) : path_(path), file_(open_or_fail(path)) {
     // Reads never go past the end that the file has now.
-    if (seek(file_, 0, SEEK_END) == 0)
-        size_ = std::max<std::int64_t>(tell(file_), 0);
+    if (seek_file(file_, 0, SEEK_END) == 0)
+        size_ = std::max<std::int64_t>(tell_file(file_), 0);
 }
 
 WadFile::~WadFile() {

@@ -61,7 +61,7 @@ int run_check_command(const std::vector<std::string>& arguments) {
         // A file that no reading fits breaks the rule that the counts match its length.
         if (loaded.layout_broken) {
             print_out(loaded.error + "\n");
-            return exit_different;
+            return exit_finding;
         }
         report(loaded.error);
         return exit_trouble;
@@ -70,7 +70,7 @@ int run_check_command(const std::vector<std::string>& arguments) {
     for (const std::string& line : broken_rules(*loaded.contents))
         text += path + ": " + line + "\n";
     print_out(text);
-    return text.empty() ? exit_same : exit_different;
+    return text.empty() ? exit_done : exit_finding;
 }
 
 } // namespace zov::tdt_tool

@@ -157,7 +157,7 @@ int run_diff_command(const std::vector<std::string>& arguments) {
     for (const std::string& line : lines)
         text += line + "\n";
     print_out(text);
-    return lines.empty() ? exit_same : exit_different;
+    return lines.empty() ? exit_done : exit_finding;
 }
 
 } // namespace zov::tdt_tool

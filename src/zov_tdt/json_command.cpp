@@ -106,7 +106,7 @@ int run_json_command(const std::vector<std::string>& arguments) {
     if (!contents)
         return exit_trouble;
     write_tdt_json(*contents, print_out);
-    return exit_same;
+    return exit_done;
 }
 
 } // namespace zov::tdt_tool

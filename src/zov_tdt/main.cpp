@@ -52,11 +52,8 @@ struct Command {
 // The one table of commands: the word after zov_tdt names the command. A new command
 // is dispatched by adding its line here, and its line to help_text.
 constexpr Command commands[] = {
-    {"show", run_show_command},
-    {"json", run_json_command},
-    {"diff", run_diff_command},
-    {"check", run_check_command},
-    {"picture", zov::run_picture_command},
+    {"show", run_show_command},   {"json", run_json_command},       {"diff", run_diff_command},
+    {"check", run_check_command}, {"picture", run_picture_command},
 };
 
 int dispatch(const std::vector<std::string>& arguments) {
@@ -67,12 +64,12 @@ int dispatch(const std::vector<std::string>& arguments) {
     const std::string& word = arguments[0];
     if (word == "--help") {
         print_out(help_text);
-        return exit_same;
+        return exit_done;
     }
     if (word == "--version") {
         print_out(std::string("zov_tdt ") + zov::program_version + " (package " +
                   zov::package_version + ")\n");
-        return exit_same;
+        return exit_done;
     }
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
     for (const Command& command : commands) {

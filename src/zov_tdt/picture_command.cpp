@@ -16,90 +16,14 @@
 #include "texture/texture_analysis.h"
 #include "texture/texture_definitions.h"
 #include "texture/texture_picture.h"
+#include "zov_tdt/command_output.h"
+#include "zov_tdt/picture_colours.h"
+#include "zov_tdt/picture_options.h"
 #include "zov_tdt/png_file.h"
 
-namespace zov {
+namespace zov::tdt_tool {
 
 namespace {
-
-constexpr const char* usage =
-    "usage: zov_tdt picture [-i CONFIGURATION] [-o FOLDER] [--columns] (--all | TEXTURE...)\n";
-
-// The rows below a picture that --columns adds.
-constexpr std::int32_t strip_rows = 4;
-constexpr std::size_t palette_bytes = 768;
-
-struct PictureOptions {
-    std::optional<std::string> configuration;
-    std::filesystem::path folder = ".";
-    bool columns = false;
-    bool all = false;
-    std::vector<std::string> names;
-};
-
-// The value of -i or -o: the rest of this argument, or the whole next one.
-bool take_value(const std::vector<std::string>& arguments, std::size_t& a, std::string& value) {
-    if (arguments[a].size() > 2) {
-        value = arguments[a].substr(2);
-        return true;
-    }
-    if (a + 1 >= arguments.size())
-        return false;
-    value = arguments[++a];
-    return true;
-}
-
-// Options and names in any order; "--" makes every later argument a name. Returns an
-// empty string, or what is wrong.
-std::string parse_options(const std::vector<std::string>& arguments, PictureOptions& options) {
-    bool names_only = false;
-    for (std::size_t a = 0; a < arguments.size(); ++a) {
-        const std::string& argument = arguments[a];
-        std::string value;
-        if (names_only || argument.size() < 2 || argument[0] != '-') {
-            options.names.push_back(argument);
-        } else if (argument == "--") {
-            names_only = true;
-        } else if (argument == "--all") {
-            options.all = true;
-        } else if (argument == "--columns") {
-            options.columns = true;
-        } else if (argument.starts_with("-i") || argument.starts_with("-o")) {
-            if (!take_value(arguments, a, value))
-                return "option " + argument.substr(0, 2) + " needs a value";
-            if (argument[1] == 'i')
-                options.configuration = value;
-            else
-                options.folder = value;
-        } else {
-            return "unknown option " + argument;
-        }
-    }
-    if (options.all && !options.names.empty())
-        return "--all and texture names exclude each other";
-    if (!options.all && options.names.empty())
-        return "name the textures, or give --all";
-    return {};
-}
-
-// The file name of a texture: its name less trailing NULs, with every byte that is not
-// safe in a file name on every system written as %XX (so % itself too), then ".png".
-std::string picture_file_name(const LumpName& name) {
-    std::string file;
-    for (const std::uint8_t byte : lump_name_without_trailing_nuls(name)) {
-        const bool safe = byte > 0x20 && byte < 0x7F &&
-                          std::string_view("/\\%:*?\"<>|").find(static_cast<char>(byte)) ==
-                              std::string_view::npos;
-        if (safe) {
-            file += static_cast<char>(byte);
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
-            file += escaped;
-        }
-    }
-    return file + ".png";
-}
 
 // What the pictures are drawn from: the settings, the console, and the WADs.
 struct PictureRun {
@@ -109,63 +33,12 @@ struct PictureRun {
     WadSet wads;
 };
 
-using Palette = std::array<std::uint8_t, palette_bytes>;
-
-// Palette 0 of PLAYPAL, the PWAD's first, then the IWAD's; nothing when neither holds
-// a whole one.
-std::optional<Palette> read_palette(PictureRun& run, OpenWads& sources) {
-    std::pair<OpenWad*, WadKind> order[] = {{nullptr, WadKind::pwad},
-                                            {&sources.iwad, WadKind::iwad}};
-    if (sources.pwad)
-        order[0].first = &*sources.pwad;
-    for (const auto& [wad, kind] : order) {
-        if (wad == nullptr)
-            continue;
-        const LumpNode* node = run.wads.index(kind).find(make_lump_name("PLAYPAL"));
-        if (node == nullptr)
-            continue;
-        const DirectoryEntry& entry =
-            wad->indexed.directory.entries[static_cast<std::size_t>(node->directory_index)];
-        const ByteReader lump = wad->file->read_lump(entry, node->directory_index, run.console);
-        if (const auto colours = lump.bytes<palette_bytes>(0))
-            return *colours;
-        run.console.warning("PLAYPAL of " + wad->file->path() + " holds " +
-                            std::to_string(lump.size()) +
-                            " bytes, less than one palette of 768; it is not used");
-    }
-    return std::nullopt;
-}
-
-// RGBA of the picture, with the shared-column strip below it when strip is given.
-std::vector<std::uint8_t> to_rgba(const TexturePicture& picture,
-                                  const std::optional<Palette>& palette,
-                                  const std::vector<std::uint8_t>* strip) {
-    const auto width = static_cast<std::size_t>(picture.width);
-    const std::size_t pixels = width * static_cast<std::size_t>(picture.height);
-    std::vector<std::uint8_t> rgba((pixels + (strip ? strip_rows * width : 0)) * 4, 0);
-    for (std::size_t p = 0; p < pixels; ++p) {
-        if (!picture.covered[p])
-            continue;
-        const std::uint8_t index = picture.indices[p];
-        for (std::size_t c = 0; c < 3; ++c)
-            rgba[4 * p + c] = palette ? (*palette)[3 * index + c] : index;
-        rgba[4 * p + 3] = 255;
-    }
-    if (strip) {
-        for (std::size_t p = pixels; p < rgba.size() / 4; ++p) {
-            const std::size_t x = (p - pixels) % width;
-            rgba[4 * p] = x < strip->size() && (*strip)[x] ? 255 : 0;
-            rgba[4 * p + 3] = 255;
-        }
-    }
-    return rgba;
-}
-
 // Draws the pictures of the texture WAD's TEXTURE1.
 class PictureMaker {
   public:
     PictureMaker(PictureRun& run, OpenWads& sources, const PictureOptions& options)
-        : run_(run), sources_(sources), options_(options), palette_(read_palette(run, sources)) {}
+        : run_(run), sources_(sources), options_(options),
+          palette_(read_palette(run.wads, sources, run.console)) {}
 
     // Makes every requested picture. Returns whether all were written.
     bool make_all(const ByteReader& texture1) {
@@ -327,7 +200,7 @@ int make_pictures(PictureRun& run, const PictureOptions& options) {
         find_texture1_or_say_so(run.wads, sources.texture_kind(), *texture_wad.file,
                                 texture_wad.indexed.directory, run.console);
     if (node == nullptr)
-        return 1;
+        return exit_finding;
     const DirectoryEntry& entry =
         texture_wad.indexed.directory.entries[static_cast<std::size_t>(node->directory_index)];
     require_allocatable(entry.size);
@@ -347,17 +220,17 @@ int make_pictures(PictureRun& run, const PictureOptions& options) {
     sources.iwad.file->require_intact();
     if (sources.pwad)
         sources.pwad->file->require_intact();
-    return made ? 0 : 1;
+    return made ? exit_done : exit_finding;
 }
 
 } // namespace
 
 int run_picture_command(const std::vector<std::string>& arguments) {
     PictureOptions options;
-    const std::string wrong = parse_options(arguments, options);
+    const std::string wrong = parse_picture_options(arguments, options);
     if (!wrong.empty()) {
-        std::fprintf(stderr, "zov_tdt picture: %s\n%s", wrong.c_str(), usage);
-        return 2;
+        std::fprintf(stderr, "zov_tdt picture: %s\n%s", wrong.c_str(), picture_usage);
+        return exit_trouble;
     }
     Console console(stdout);
     PictureRun run(console);
@@ -371,7 +244,7 @@ int run_picture_command(const std::vector<std::string>& arguments) {
         console.line("==    Error: Out of memory");
     }
     console.flush();
-    return 1;
+    return exit_finding;
 }
 
-} // namespace zov
+} // namespace zov::tdt_tool

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace zov {
+namespace zov::tdt_tool {
 
 // Runs "zov_tdt picture" with the arguments that follow the word picture:
 // [-i CONFIGURATION] [-o FOLDER] [--columns] (--all | TEXTURE...). Prints one line per
@@ -14,4 +14,4 @@ namespace zov {
 // one of picture_unavailable.cpp instead: one line on standard error, and status 2.
 int run_picture_command(const std::vector<std::string>& arguments);
 
-} // namespace zov
+} // namespace zov::tdt_tool

@@ -2,15 +2,16 @@
 // nothing to write PNG files with.
 #include <cstdio>
 
+#include "zov_tdt/command_output.h"
 #include "zov_tdt/picture_command.h"
 
-namespace zov {
+namespace zov::tdt_tool {
 
 int run_picture_command(const std::vector<std::string>& /*arguments*/) {
     std::fputs("zov_tdt picture: this zov_tdt was built without pictures; install libstb-dev "
                "(Debian: apt-get install libstb-dev) and build it again\n",
                stderr);
-    return 2;
+    return exit_trouble;
 }
 
-} // namespace zov
+} // namespace zov::tdt_tool

@@ -26,7 +26,7 @@ int run_show_command(const std::vector<std::string>& arguments) {
         return exit_trouble;
     }
     print_out(replay.listing);
-    return exit_same;
+    return exit_done;
 }
 
 } // namespace zov::tdt_tool

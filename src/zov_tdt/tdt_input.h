@@ -1,4 +1,5 @@
-// What the zov_tdt commands share: their arguments, loading a TDT file, and output.
+// What the zov_tdt commands take in: their arguments, and a TDT file loaded and taken
+// apart. What they give out is in command_output.h.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +9,9 @@
 #include <vector>
 
 #include "tdt/tdt_reader.h"
+#include "zov_tdt/command_output.h"
 
 namespace zov::tdt_tool {
-
-// Exit statuses, as diff(1) has them.
-inline constexpr int exit_same = 0;
-inline constexpr int exit_different = 1;
-inline constexpr int exit_trouble = 2;
 
 struct CommandArguments {
     TextureReading reading = TextureReading::decide;
@@ -42,17 +39,5 @@ LoadedTdt load_tdt(const std::string& path, TextureReading reading);
 
 // As load_tdt, but a failure prints its line on standard error.
 std::optional<TdtContents> load_tdt_or_report(const std::string& path, TextureReading reading);
-
-// Writes text to standard output as it is.
-void print_out(std::string_view text);
-// Flushes standard output. False when some of it could not be written, unless only
-// because a pipe's reader stopped reading (zov_tdt show FILE | head).
-bool finish_output();
-// "zov_tdt: <line>" on standard error.
-void report(std::string_view line);
-
-// A name for people: trailing NULs dropped, other bytes outside printable ASCII and
-// the backslash written as \xNN and \\.
-std::string display_name(const LumpName& name);
 
 } // namespace zov::tdt_tool

@@ -1,0 +1,54 @@
+#include "zov_tdt/picture_colours.h"
+
+#include <string>
+
+namespace zov::tdt_tool {
+
+std::optional<Palette> read_palette(WadSet& wads, OpenWads& sources, Console& console) {
+    std::pair<OpenWad*, WadKind> order[] = {{nullptr, WadKind::pwad},
+                                            {&sources.iwad, WadKind::iwad}};
+    if (sources.pwad)
+        order[0].first = &*sources.pwad;
+    for (const auto& [wad, kind] : order) {
+        if (wad == nullptr)
+            continue;
+        const LumpNode* node = wads.index(kind).find(make_lump_name("PLAYPAL"));
+        if (node == nullptr)
+            continue;
+        const DirectoryEntry& entry =
+            wad->indexed.directory.entries[static_cast<std::size_t>(node->directory_index)];
+        const ByteReader lump = wad->file->read_lump(entry, node->directory_index, console);
+        if (const auto colours = lump.bytes<palette_bytes>(0))
+            return *colours;
+        console.warning("PLAYPAL of " + wad->file->path() + " holds " +
+                        std::to_string(lump.size()) +
+                        " bytes, less than one palette of 768; it is not used");
+    }
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> to_rgba(const TexturePicture& picture,
+                                  const std::optional<Palette>& palette,
+                                  const std::vector<std::uint8_t>* strip) {
+    const auto width = static_cast<std::size_t>(picture.width);
+    const std::size_t pixels = width * static_cast<std::size_t>(picture.height);
+    std::vector<std::uint8_t> rgba((pixels + (strip ? strip_rows * width : 0)) * 4, 0);
+    for (std::size_t p = 0; p < pixels; ++p) {
+        if (!picture.covered[p])
+            continue;
+        const std::uint8_t index = picture.indices[p];
+        for (std::size_t c = 0; c < 3; ++c)
+            rgba[4 * p + c] = palette ? (*palette)[3 * index + c] : index;
+        rgba[4 * p + 3] = 255;
+    }
+    if (strip) {
+        for (std::size_t p = pixels; p < rgba.size() / 4; ++p) {
+            const std::size_t x = (p - pixels) % width;
+            rgba[4 * p] = x < strip->size() && (*strip)[x] ? 255 : 0;
+            rgba[4 * p + 3] = 255;
+        }
+    }
+    return rgba;
+}
+
+} // namespace zov::tdt_tool

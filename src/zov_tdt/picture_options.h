@@ -1,0 +1,33 @@
+// zov_tdt picture's command line, and the file name each picture gets.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/lump_name.h"
+
+namespace zov::tdt_tool {
+
+inline constexpr char picture_usage[] =
+    "usage: zov_tdt picture [-i CONFIGURATION] [-o FOLDER] [--columns] (--all | TEXTURE...)\n";
+
+struct PictureOptions {
+    std::optional<std::string> configuration;
+    std::filesystem::path folder = ".";
+    bool columns = false;
+    bool all = false;
+    std::vector<std::string> names;
+};
+
+// Options and names in any order; "--" makes every later argument a name. Returns an
+// empty string, or what is wrong.
+std::string parse_picture_options(const std::vector<std::string>& arguments,
+                                  PictureOptions& options);
+
+// The file name of a texture: its name less trailing NULs, with every byte that is not
+// safe in a file name on every system written as %XX (so % itself too), then ".png".
+std::string picture_file_name(const LumpName& name);
+
+} // namespace zov::tdt_tool
