@@ -36,6 +36,7 @@ std::uint64_t name_key(const std::uint8_t* name) {
 struct Entry {
     std::int64_t offset;
     std::int64_t size;
+    bool walked = false; // each patch is walked once, though listed in both WADs
 };
 
 // One WAD: its directory, a name index of it (earliest entry wins) and a mapped window.
@@ -71,7 +72,7 @@ class Wad {
     Wad& operator=(const Wad&) = delete;
 
     // The earliest entry of the name, or nullptr.
-    const Entry* find(const std::uint8_t* name) const {
+    Entry* find(const std::uint8_t* name) {
         const std::uint64_t key = name_key(name);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t s = slot_of(key); slots_[s] != 0; s = (s + 1) & mask) {
@@ -94,7 +95,7 @@ class Wad {
     }
 
     // The bytes of the first entry called PNAMES, read; empty when there is none.
-    std::vector<std::uint8_t> read_pnames() const {
+    std::vector<std::uint8_t> read_pnames() {
         const Entry* entry = find(reinterpret_cast<const std::uint8_t*>("PNAMES\0\0"));
         std::vector<std::uint8_t> bytes;
         if (entry != nullptr && entry->size > 0 && entry->offset < file_size_) {
@@ -182,11 +183,10 @@ void walk_patch(const std::uint8_t* p, std::int64_t size, Tally& tally) {
     }
 }
 
-// Walks each of the entries once, in file order, so that the windows only move forward.
+// Walks the entries in file order, so that the windows only move forward.
 void walk_in_file_order(Wad& wad, std::vector<const Entry*>& entries, Tally& tally) {
     std::sort(entries.begin(), entries.end(),
               [](const Entry* a, const Entry* b) { return a->offset < b->offset; });
-    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
     for (const Entry* entry : entries) {
         std::int64_t size = 0;
         const std::uint8_t* bytes = wad.bytes(*entry, size);
@@ -195,7 +195,7 @@ void walk_in_file_order(Wad& wad, std::vector<const Entry*>& entries, Tally& tal
 }
 
 // Walks the patches of wad's PNAMES (of the IWAD's when wad has none), each looked up in
-// wad, then in fallback.
+// wad, then in fallback, and each not walked before.
 void walk_listed_patches(Wad& wad, Wad* fallback, Tally& tally) {
     std::vector<std::uint8_t> pnames = wad.read_pnames();
     if (pnames.empty() && fallback != nullptr)
@@ -207,10 +207,16 @@ void walk_listed_patches(Wad& wad, Wad* fallback, Tally& tally) {
     std::vector<const Entry*> fallen_back;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* name = pnames.data() + 4 + 8 * i;
-        if (const Entry* entry = wad.find(name))
-            own.push_back(entry);
-        else if (const Entry* entry = fallback != nullptr ? fallback->find(name) : nullptr)
-            fallen_back.push_back(entry);
+        std::vector<const Entry*>* list = &own;
+        Entry* entry = wad.find(name);
+        if (entry == nullptr && fallback != nullptr) {
+            list = &fallen_back;
+            entry = fallback->find(name);
+        }
+        if (entry == nullptr || entry->walked)
+            continue;
+        entry->walked = true;
+        list->push_back(entry);
     }
     walk_in_file_order(wad, own, tally);
     if (fallback != nullptr)
