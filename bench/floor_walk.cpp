@@ -113,10 +113,12 @@ class Wad {
         std::exit(1);
     }
 
+    // Fibonacci hashing, as the lump index does: the top bits depend on every byte.
     std::size_t slot_of(std::uint64_t key) const {
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
     }
 
+    // Adds the directory entry of 16 bytes at raw; a name met before keeps its entry.
     void add(const std::uint8_t* raw) {
         entries_.push_back({u32_at(raw), u32_at(raw + 4)});
         const std::uint64_t key = name_key(raw + 8);
@@ -132,6 +134,8 @@ class Wad {
         }
     }
 
+    // Maps length bytes from off on (fewer at the end of the file) in place of the window
+    // at hand; none when the system can't map them.
     void map_window(std::int64_t off, std::int64_t length) {
         if (window_ != nullptr)
             munmap(window_, window_length_);

@@ -117,7 +117,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # How warm cat's input was: its first timed run beside its last, and its median beside
 # its fastest. A file not yet fully cached makes cat slow at first and the ratios to it
-# low; a median near the fastest run is a cat that read from the cache throughout.
+# low; a median near the fastest run is a cat that read from the cache throughout, and a
+# spread without a slow start is a machine busy with other work.
 cat_warmth() { # hyperfine JSON file, command name
     python3 - "$1" "$2" <<'PY'
 import json, statistics, sys
@@ -126,11 +127,15 @@ runs = next(r["times"] for r in json.load(open(sys.argv[1]))["results"]
 first, last, fastest = runs[0], runs[-1], min(runs)
 median = statistics.median(runs)
 slower = (median / fastest - 1) * 100
-words = ("warm: its median is within 10 % of its fastest run" if slower <= 10 else
-         "still warming: its median is %.0f %% above its fastest run" % slower)
-trend = "" if first <= last * 1.25 else "; its first run took %.1f times its last" % (first / last)
-print("first run %.2f ms, last %.2f ms, fastest %.2f ms, median %.2f ms: %s%s"
-      % (first * 1e3, last * 1e3, fastest * 1e3, median * 1e3, words, trend))
+if first > last * 1.25:
+    words = "still warming: its first run took %.1f times its last" % (first / last)
+elif slower <= 10:
+    words = "warm: its median is within 10 % of its fastest run"
+else:
+    words = ("warm but unsteady: its median is %.0f %% above its fastest run, its first run "
+             "no slower than its last (a busy machine?)" % slower)
+print("first run %.2f ms, last %.2f ms, fastest %.2f ms, median %.2f ms: %s"
+      % (first * 1e3, last * 1e3, fastest * 1e3, median * 1e3, words))
 PY
 }
 
