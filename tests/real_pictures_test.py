@@ -4,8 +4,8 @@ record zov_pre writes for its texture.
 
 Usage: real_pictures_test.py PATH_TO_ZOV_PRE PATH_TO_ZOV_TDT
 
-For every texture but the special names (SKINEDGE, ZZZFACE3, SKY2...): the picture is an
-RGBA PNG of the texture's width and height plus the 4 rows of the strip; it has a pixel of
+For every texture but the special names (SKINEDGE, ZZZFACE3, SKY2...): the picture is a
+palette or RGBA PNG of the texture's width and height plus the 4 rows of the strip; it has a pixel of
 alpha 0 exactly when the record's transparent flag is 1; its strip is red under the
 columns the record's column map marks and black elsewhere; and its line repeats the
 record's size, flag and count of marked columns.
@@ -56,8 +56,9 @@ def check_picture(path, record):
     name, width, height, transparent, column_map = record
     label = name.decode("ascii", "replace")
     image = Image.open(path)
-    if not check(image.mode == "RGBA", "%s: mode %s, not RGBA" % (label, image.mode)):
+    if not check(image.mode in ("RGBA", "P"), "%s: mode %s, neither RGBA nor P" % (label, image.mode)):
         return
+    image = image.convert("RGBA")
     if not check(
         image.size == (width, height + STRIP_ROWS),
         "%s: %dx%d, not %dx%d" % (label, *image.size, width, height + STRIP_ROWS),

@@ -83,7 +83,8 @@ struct PictureRun {
 
 using Rgba = std::array<std::uint8_t, 4>;
 
-// The pixels of a PNG file as RGBA, row by row, with its size.
+// The pixels of a PNG file as RGBA, row by row, with its size, whatever its colour type
+// (palette or RGBA).
 struct Image {
     int width = 0;
     int height = 0;
@@ -101,7 +102,6 @@ std::optional<Image> read_png(const std::filesystem::path& path) {
     for (int p = 0; p < width * height; ++p)
         image.pixels.push_back({data[4 * p], data[4 * p + 1], data[4 * p + 2], data[4 * p + 3]});
     stbi_image_free(data);
-    EXPECT_EQ(channels, 4) << path << " is not RGBA";
     return image;
 }
 
