@@ -27,9 +27,19 @@ std::string program_name(std::string_view argument_zero) {
     return std::string(name);
 }
 
+namespace {
+bool asks_for_help(const std::string& argument) {
+#ifdef _WIN32
+    if (argument == "/?")
+        return true;
+#endif
+    return argument == "--help" || argument == "-h" || argument == "-?";
+}
+} // namespace
+
 Request find_request(const std::vector<std::string>& arguments) {
     for (std::size_t a = 1; a < arguments.size() && arguments[a] != "--"; ++a) {
-        if (arguments[a] == "--help")
+        if (asks_for_help(arguments[a]))
             return Request::help;
         if (arguments[a] == "--version")
             return Request::version;
@@ -37,8 +47,21 @@ Request find_request(const std::vector<std::string>& arguments) {
     return Request::run;
 }
 
+bool take_strict_option(std::vector<std::string>& arguments) {
+    bool strict = false;
+    for (std::size_t a = 1; a < arguments.size() && arguments[a] != "--";) {
+        if (arguments[a] == "--strict") {
+            arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(a));
+            strict = true;
+        } else {
+            ++a;
+        }
+    }
+    return strict;
+}
+
 std::string usage_line(std::string_view name) {
-    return "usage: " + std::string(name) + " [-p] [-i configuration-file]";
+    return "usage: " + std::string(name) + " [-p] [[-i] configuration-file]";
 }
 
 namespace {
@@ -83,10 +106,16 @@ void scan_options(const std::vector<std::string>& arguments, RunSettings& settin
                   std::string& diagnostics) {
     const std::string name = arguments.empty() ? default_program_name : program_name(arguments[0]);
     const std::size_t before = diagnostics.size();
-    for (std::size_t a = scan_option_arguments(arguments, settings, diagnostics, name);
-         a < arguments.size(); ++a)
+    std::size_t a = scan_option_arguments(arguments, settings, diagnostics, name);
+    // Without -i the first argument after the options names the configuration file:
+    // a file dropped on the program, or typed as `zov_pre my.ini`.
+    if (!settings.alternate_configuration && a < arguments.size()) {
+        settings.configuration_path = arguments[a++];
+        settings.alternate_configuration = true;
+    }
+    for (; a < arguments.size(); ++a)
         diagnostics += name + ": argument \"" + arguments[a] +
-                       "\" is ignored; a configuration file is named with -i\n";
+                       "\" is ignored: only one configuration file is read\n";
     if (diagnostics.size() > before)
         diagnostics += usage_line(name) + "\n";
 }
