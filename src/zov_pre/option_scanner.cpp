@@ -68,7 +68,7 @@ namespace {
 
 // getopt's scan of "pi:". Returns the index of the first argument it leaves unscanned.
 std::size_t scan_option_arguments(const std::vector<std::string>& arguments, RunSettings& settings,
-                                  std::string& diagnostics, const std::string& name) {
+                                  std::vector<std::string>& diagnostics, const std::string& name) {
     std::size_t a = 1;
     for (; a < arguments.size(); ++a) {
         const std::string& argument = arguments[a];
@@ -87,13 +87,13 @@ std::size_t scan_option_arguments(const std::vector<std::string>& arguments, Run
                 } else if (a + 1 < arguments.size()) {
                     settings.configuration_path = arguments[++a];
                 } else {
-                    diagnostics += name + ": option requires an argument -- i\n";
+                    diagnostics.push_back(name + ": option requires an argument -- i");
                     return arguments.size();
                 }
                 settings.alternate_configuration = true;
                 break;
             } else {
-                diagnostics += name + ": illegal option -- " + letter + "\n";
+                diagnostics.push_back(name + ": illegal option -- " + letter);
             }
         }
     }
@@ -103,7 +103,7 @@ std::size_t scan_option_arguments(const std::vector<std::string>& arguments, Run
 } // namespace
 
 void scan_options(const std::vector<std::string>& arguments, RunSettings& settings,
-                  std::string& diagnostics) {
+                  std::vector<std::string>& diagnostics) {
     const std::string name = arguments.empty() ? default_program_name : program_name(arguments[0]);
     const std::size_t before = diagnostics.size();
     std::size_t a = scan_option_arguments(arguments, settings, diagnostics, name);
@@ -114,10 +114,10 @@ void scan_options(const std::vector<std::string>& arguments, RunSettings& settin
         settings.alternate_configuration = true;
     }
     for (; a < arguments.size(); ++a)
-        diagnostics += name + ": argument \"" + arguments[a] +
-                       "\" is ignored: only one configuration file is read\n";
+        diagnostics.push_back(name + ": argument \"" + arguments[a] +
+                              "\" is ignored: only one configuration file is read");
     if (diagnostics.size() > before)
-        diagnostics += usage_line(name) + "\n";
+        diagnostics.push_back(usage_line(name));
 }
 
 } // namespace zov

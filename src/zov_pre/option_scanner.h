@@ -27,13 +27,14 @@ bool take_strict_option(std::vector<std::string>& arguments);
 
 // Sets the listing flag (-p) and the configuration path (-i). Scanning stops at the
 // first argument that is not an option, at "-", or after "--". An unknown letter or
-// -i without its path appends getopt's diagnostic line to diagnostics. When no -i was
+// -i without its path appends getopt's diagnostic line (without its newline) to
+// diagnostics. When no -i was
 // scanned, the first argument left unscanned names the configuration file as -i would.
 // Each further argument left unscanned appends a line saying it is ignored, and when
 // any line was appended the usage line ends them. The run goes on in every case.
 // arguments[0] is the program's name.
 void scan_options(const std::vector<std::string>& arguments, RunSettings& settings,
-                  std::string& diagnostics);
+                  std::vector<std::string>& diagnostics);
 
 // "usage: NAME [-p] [[-i] configuration-file]", without its newline.
 std::string usage_line(std::string_view name);

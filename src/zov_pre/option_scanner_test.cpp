@@ -89,6 +89,14 @@ const OptionCase option_cases[] = {
     {"diagnostics in order", {"-x", "-p", "-i"}, true, false, "", illegal_x + missing_i},
 };
 
+// The diagnostic lines, each with its newline.
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
 // Names the case in test listings and failures instead of dumping its bytes.
 void PrintTo(const OptionCase& c, std::ostream* os) {
     *os << c.what;
@@ -101,7 +109,7 @@ TEST_P(OptionScanner, SetsFlagsPathAndDiagnostics) {
     std::vector<std::string> arguments{"zov_pre"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     RunSettings settings;
-    std::string diagnostics;
+    std::vector<std::string> diagnostics;
     scan_options(arguments, settings, diagnostics);
     EXPECT_EQ(settings.listing, c.listing);
     EXPECT_EQ(settings.alternate_configuration, c.alternate);
@@ -112,7 +120,7 @@ TEST_P(OptionScanner, SetsFlagsPathAndDiagnostics) {
                     "\" is ignored: only one configuration file is read\n";
     if (!expected.empty())
         expected += usage;
-    EXPECT_EQ(diagnostics, expected);
+    EXPECT_EQ(joined(diagnostics), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OptionScanner, testing::ValuesIn(option_cases),
@@ -133,11 +141,11 @@ TEST(OptionScannerName, DiagnosticsUseTheNameLessItsDirectories) {
     for (const auto& [argument_zero, shown] : names) {
         EXPECT_EQ(program_name(argument_zero), shown) << argument_zero;
         RunSettings settings;
-        std::string diagnostics;
+        std::vector<std::string> diagnostics;
         scan_options({argument_zero, "-x", "-i"}, settings, diagnostics);
-        EXPECT_EQ(diagnostics, shown + ": illegal option -- x\n" + shown +
-                                   ": option requires an argument -- i\nusage: " + shown +
-                                   " [-p] [[-i] configuration-file]\n")
+        EXPECT_EQ(joined(diagnostics), shown + ": illegal option -- x\n" + shown +
+                                           ": option requires an argument -- i\nusage: " + shown +
+                                           " [-p] [[-i] configuration-file]\n")
             << argument_zero;
     }
 }
@@ -146,11 +154,11 @@ TEST(OptionScannerName, MissingPathLeavesEarlierSettingsAlone) {
     RunSettings settings;
     settings.alternate_configuration = true;
     settings.configuration_path = "kept.ini";
-    std::string diagnostics;
+    std::vector<std::string> diagnostics;
     scan_options({"zov_pre", "-i"}, settings, diagnostics);
     EXPECT_TRUE(settings.alternate_configuration);
     EXPECT_EQ(settings.configuration_path, "kept.ini");
-    EXPECT_EQ(diagnostics, missing_i + usage);
+    EXPECT_EQ(joined(diagnostics), missing_i + usage);
 }
 
 TEST(OptionScannerRequest, HelpOrVersionBeforeAnyDoubleDash) {

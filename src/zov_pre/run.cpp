@@ -30,17 +30,13 @@ void print_file_line(Console& console, std::string_view label, const std::string
 
 void scan_command_line(RunState& state, const std::vector<std::string>& arguments,
                        std::FILE* diagnostics) {
-    std::string messages;
-    scan_options(arguments, state.settings, messages);
-    if (messages.empty())
+    std::vector<std::string> lines;
+    scan_options(arguments, state.settings, lines);
+    if (lines.empty())
         return;
     state.console.flush(); // keeps the banner ahead of the diagnostics on a terminal
-    std::string_view rest = messages;
-    while (!rest.empty()) {
-        const auto end = rest.find('\n');
-        write_diagnostic(diagnostics, rest.substr(0, end));
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    }
+    for (const std::string& line : lines)
+        write_diagnostic(diagnostics, line);
 }
 
 void check_configured_files(const RunSettings& settings) {
