@@ -37,10 +37,6 @@ std::string frame(const std::string& iwad, const std::string& tdt) {
     return banner + "==     IWAD: " + iwad + "\n==   Output: " + tdt + "\n";
 }
 
-std::string no_textures(const std::string& wad) {
-    return "==  Error: There are no textures in " + wad + "!\n";
-}
-
 Bytes empty_wad() {
     return WadBuilder().build("IWAD");
 }
@@ -77,7 +73,7 @@ TEST(ConfigurationEndToEnd, LongLinesAndByteOrderMark) {
         EXPECT_EQ(result.out,
                   frame(iwad, "out.tdt") + listing_header + no_textures(iwad) + empty_sections)
             << c.what;
-        EXPECT_EQ(result.err, "") << c.what;
+        EXPECT_EQ(result.err, no_textures(iwad)) << c.what;
         EXPECT_EQ(result.status, 0) << c.what;
         EXPECT_EQ(read_text(dir / "out.tdt"), std::string(20, '\0')) << c.what;
     }
@@ -105,7 +101,7 @@ TEST(ConfigurationEndToEnd, InputOverSixtyFourMebibytesIsRefused) {
     for (const std::string path : {"/dev/zero", "/dev/urandom", "over.ini"}) {
         const ProgramResult result = run_program_in(dir.path(), {"-i", path}, limits);
         EXPECT_EQ(result.out, banner + "==    Error: The configuration file " + path + too_large);
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, message_copies(result.out));
         EXPECT_EQ(result.status, 1) << path;
     }
     const ProgramResult at_limit = run_program_in(dir.path(), {"-i", "at.ini"}, limits);
@@ -193,7 +189,7 @@ TEST(ConfigurationEndToEnd, EntriesThatMatchNoFlatAreSaid) {
                       files + listing_header + c.warnings + "\nFLATS\n\n" + flats)
                 << c.what;
         }
-        EXPECT_EQ(result.err, "") << c.what;
+        EXPECT_EQ(result.err, message_copies(result.out)) << c.what;
         EXPECT_EQ(result.status, 0) << c.what;
         const std::string tdt = read_text(dir / "out.tdt");
         EXPECT_NE(tdt.find(painful + grid), std::string::npos) << c.what;

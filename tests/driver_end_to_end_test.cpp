@@ -62,16 +62,12 @@ std::string frame(const std::string& tdt, const std::string& iwad = "iwad.wad") 
     return banner + "==     IWAD: " + iwad + "\n==   Output: " + tdt + "\n";
 }
 
-std::string no_textures(const std::string& wad) {
-    return "==  Error: There are no textures in " + wad + "!\n";
-}
-
 TEST(DriverEndToEnd, EmptyWadGivesTwentyZeroBytes) {
     TempDir dir;
     write_plain_run(dir);
     const ProgramResult quiet = run_program_in(dir.path(), {});
     EXPECT_EQ(quiet.out, frame("out.tdt") + no_textures("iwad.wad"));
-    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.err, no_textures("iwad.wad"));
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(read_text(dir / "out.tdt"), std::string(20, '\0'));
 
@@ -96,7 +92,12 @@ TEST(DriverEndToEnd, ConfigurationWithoutIwadOrTdtEndsTheRun) {
         {"only an IWAD", "IWAD_FILE = iwad.wad\n", no_tdt},
         {"empty IWAD value", "IWAD_FILE =\nTDT_FILE = out.tdt\n", no_iwad},
         {"only painful flats", "[PAIN]\nA\nB\nC\n", no_iwad},
-        {"lower-case keys", "iwad_file = iwad.wad\ntdt_file = out.tdt\n", no_iwad},
+        {"lower-case keys", "iwad_file = iwad.wad\ntdt_file = out.tdt\n",
+         "==  Warning: zov.ini line 1: this line is not read as a key: a key is written in "
+         "capitals at the start of its line (IWAD_FILE)\n"
+         "==  Warning: zov.ini line 2: this line is not read as a key: a key is written in "
+         "capitals at the start of its line (TDT_FILE)\n" +
+             no_iwad},
     };
     for (const MissingFileCase& c : cases) {
         TempDir dir;
@@ -104,7 +105,7 @@ TEST(DriverEndToEnd, ConfigurationWithoutIwadOrTdtEndsTheRun) {
         write_text(dir / "zov.ini", c.configuration);
         const ProgramResult result = run_program_in(dir.path(), {"-p"});
         EXPECT_EQ(result.out, banner + c.out) << c.what;
-        EXPECT_EQ(result.err, "") << c.what;
+        EXPECT_EQ(result.err, message_copies(c.out)) << c.what;
         EXPECT_EQ(result.status, 1) << c.what;
         EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "zov.ini"})) << c.what;
     }
@@ -212,22 +213,27 @@ TEST(DriverEndToEnd, FailedTdtWriteIsCantWrite) {
     write_text(dir / "out.tdt", "OLD");
     // The 20 bytes of the file don't fit under a limit of 16.
     const ProgramResult result = run_program_in(dir.path(), {}, ProgramLimits{.file_size = 16});
-    EXPECT_EQ(result.out,
-              frame("out.tdt") + no_textures("iwad.wad") + "==    Error: Can't write out.tdt\n");
+    const std::string out =
+        frame("out.tdt") + no_textures("iwad.wad") + "==    Error: Can't write out.tdt\n";
+    EXPECT_EQ(result.out, out);
+    EXPECT_EQ(result.err,
+              message_copies(out) + reason_line("out.tdt", "File too large", dir.path()));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read_text(dir / "out.tdt"), "OLD");
     EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
 }
 
-const std::string usage = "usage: zov_pre [-p] [-i configuration-file]\n";
+const std::string usage = "usage: zov_pre [-p] [[-i] configuration-file]\n";
 
 std::string ignored(const std::string& argument) {
     return "zov_pre: argument \"" + argument +
-           "\" is ignored; a configuration file is named with -i\n";
+           "\" is ignored: only one configuration file is read\n";
 }
 
-// Every argument form runs the job as getopt scans it; what the scanner did not use is
-// said on standard error, and the usage line ends whatever was said.
+// Every argument form runs the job as getopt scans it, the first argument after the
+// options naming the configuration file when -i did not; what is left is said on
+// standard error, and the usage line ends whatever the scanner said. The warning and
+// error lines of the run follow there, copied.
 TEST(DriverEndToEnd, ArgumentFormsForListingAndAlternateConfiguration) {
     TempDir dir;
     write_plain_run(dir);
@@ -236,6 +242,7 @@ TEST(DriverEndToEnd, ArgumentFormsForListingAndAlternateConfiguration) {
     const std::string alt_listing =
         frame("alt.tdt") + listing_header + no_textures("iwad.wad") + empty_sections;
     const std::string zov_quiet = frame("out.tdt") + no_textures("iwad.wad");
+    const std::string alt_quiet = frame("alt.tdt") + no_textures("iwad.wad");
     struct Case {
         std::vector<std::string> arguments;
         std::string out;
@@ -247,13 +254,17 @@ TEST(DriverEndToEnd, ArgumentFormsForListingAndAlternateConfiguration) {
         {{"-pi", "alt.ini"}, alt_listing, ""},
         {{"-ialt.ini", "-p"}, alt_listing, ""},
         {{"-i", "-p"}, frame("dash.tdt") + no_textures("iwad.wad"), ""},
-        {{"file", "-p"}, zov_quiet, ignored("file") + ignored("-p") + usage},
-        {{"--", "-p"}, zov_quiet, ignored("-p") + usage},
-        {{"-x", "file"}, zov_quiet, "zov_pre: illegal option -- x\n" + ignored("file") + usage},
+        {{"alt.ini"}, alt_quiet, ""},
+        {{"-p", "alt.ini"}, alt_listing, ""},
+        {{"--", "-p"}, frame("dash.tdt") + no_textures("iwad.wad"), ""},
+        {{"alt.ini", "-p"}, alt_quiet, ignored("-p") + usage},
+        {{"-i", "alt.ini", "zov.ini"}, alt_quiet, ignored("zov.ini") + usage},
+        {{"alt.ini", "zov.ini", "-i", "x"},
+         alt_quiet,
+         ignored("zov.ini") + ignored("-i") + ignored("x") + usage},
+        {{"-x", "alt.ini"}, alt_quiet, "zov_pre: illegal option -- x\n" + usage},
         {{"-i"}, zov_quiet, "zov_pre: option requires an argument -- i\n" + usage},
-        {{"-ialt.ini", "-", "x y"},
-         frame("alt.tdt") + no_textures("iwad.wad"),
-         ignored("-") + ignored("x y") + usage},
+        {{"-ialt.ini", "-", "x y"}, alt_quiet, ignored("-") + ignored("x y") + usage},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -261,14 +272,14 @@ TEST(DriverEndToEnd, ArgumentFormsForListingAndAlternateConfiguration) {
             shown += " '" + argument + "'";
         const ProgramResult result = run_program_in(dir.path(), c.arguments);
         EXPECT_EQ(result.out, c.out) << shown;
-        EXPECT_EQ(result.err, c.err) << shown;
+        EXPECT_EQ(result.err, c.err + message_copies(c.out)) << shown;
         EXPECT_EQ(result.status, 0) << shown;
     }
     EXPECT_EQ(sorted_file_names(dir.path()),
               (Names{"-p", "alt.ini", "alt.tdt", "dash.tdt", "iwad.wad", "out.tdt", "zov.ini"}));
 }
 
-// --help and --version answer and end: no banner, no file read or written.
+// --help (-h, -?) and --version answer and end: no banner, no file read or written.
 TEST(DriverEndToEnd, HelpAndVersionReadAndWriteNothing) {
     TempDir dir;
     write_plain_run(dir);
@@ -281,14 +292,19 @@ TEST(DriverEndToEnd, HelpAndVersionReadAndWriteNothing) {
         {{"-x", "--version"}, version},
         {{"--help"}, "help"},
         {{"-p", "--help", "--version"}, "help"},
+        {{"-h"}, "help"},
+        {{"-p", "-?"}, "help"},
+        {{"-i", "-h"}, "help"},
+        {{"--strict", "-?"}, "help"},
     };
     for (const auto& [arguments, wanted] : cases) {
         const ProgramResult result = run_program_in(dir.path(), arguments);
         if (wanted == "help") {
             EXPECT_TRUE(result.out.starts_with(usage + "       zov_pre --help | --version\n"))
                 << result.out;
-            for (const char* part : {"-p ", "-i FILE", "IWAD_FILE", "PWAD_FILE", "TDT_FILE",
-                                     "[PAIN]", "[64x64]", "man zov_pre"})
+            for (const char* part : {"-p ", "[-i] FILE", "--strict", "-h, --help", "IWAD_FILE",
+                                     "PWAD_FILE", "TDT_FILE", "[PAIN]", "[64x64]", "man zov_pre",
+                                     "zov_tdt", "man zov_tdt", "standard error"})
                 EXPECT_NE(result.out.find(part), std::string::npos) << part;
             EXPECT_LE(std::count(result.out.begin(), result.out.end(), '\n'), 24);
         } else {
@@ -299,11 +315,11 @@ TEST(DriverEndToEnd, HelpAndVersionReadAndWriteNothing) {
     }
     EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "zov.ini"}));
 
-    // After -- they are arguments like any other: the run goes on.
-    const ProgramResult result = run_program_in(dir.path(), {"--", "--help"});
-    EXPECT_EQ(result.out,
-              banner + "==     IWAD: missing.wad\n==    Error: Can't open missing.wad\n");
-    EXPECT_EQ(result.err, ignored("--help") + usage);
+    // After -- they are arguments like any other: the first names the configuration.
+    const ProgramResult result = run_program_in(dir.path(), {"--", "--help", "-h"});
+    EXPECT_EQ(result.out, banner + "==    Error: Can't open --help\n");
+    EXPECT_EQ(result.err, ignored("-h") + usage + "==    Error: Can't open --help\n" +
+                              reason_line("--help", "No such file or directory", dir.path()));
     EXPECT_EQ(result.status, 1);
 }
 
@@ -412,7 +428,7 @@ TEST(DriverEndToEnd, FullListingRun) {
                               "\nFLATS ON THE 64x64 GRID\n\n" + slot("FLAT1") + "\n" +
                               slot("FLAT2") + "\n" + "\n64K LUMPS\n\n" + slot("BIG") + "\n" +
                               "\ncolormaps\n\n" + slot("FOGMAP") + "\n");
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, lost_warning);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_text(dir / "out.tdt"), full_run_tdt());
 }

@@ -84,7 +84,7 @@ class OptionsInput : public testing::TestWithParam<fs::path> {};
 TEST_P(OptionsInput, AreScanned) {
     const Bytes input = read_file(GetParam());
     RunSettings settings;
-    std::string diagnostics;
+    std::vector<std::string> diagnostics;
     scan_options(fuzz::split_arguments(input), settings, diagnostics);
 }
 

@@ -103,7 +103,7 @@ void expect_run(const Bytes& iwad, const std::optional<Bytes>& pwad, const std::
                                               listed + empty_sections
                                         : frame(pwad.has_value()) + patch_lines + unlisted;
         EXPECT_EQ(run.result.out, out);
-        EXPECT_EQ(run.result.err, "");
+        EXPECT_EQ(run.result.err, message_copies(out));
         EXPECT_EQ(run.result.status, 0);
         EXPECT_EQ(run.tdt, tdt);
     }

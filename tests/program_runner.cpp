@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <poll.h>
+#include <pty.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -41,11 +42,12 @@ void set_limit(int resource, unsigned long long value) {
     setrlimit(resource, &limit);
 }
 
-// Reads both pipes until both are closed.
+// Reads both pipes until both are closed (a terminal's side ends with EIO); a
+// descriptor of -1 is no pipe.
 void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
     pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string* sinks[2] = {&out, &err};
-    int open_count = 2;
+    int open_count = (out_fd >= 0) + (err_fd >= 0);
     char buffer[65536];
     while (open_count > 0) {
         if (poll(fds, 2, -1) < 0) {
@@ -68,23 +70,59 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
     }
 }
 
+// The two ends of where one stream goes: the parent reads read_end (-1: nothing to
+// read), the child writes write_end.
+struct StreamEnds {
+    int read_end = -1;
+    int write_end = -1;
+};
+
+// A pseudo-terminal in raw mode, so that its bytes come through as written.
+bool open_terminal(StreamEnds& ends) {
+    int controller = -1;
+    int device = -1;
+    if (openpty(&controller, &device, nullptr, nullptr, nullptr) != 0)
+        return false;
+    termios mode{};
+    tcgetattr(device, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(device, TCSANOW, &mode);
+    ends = {controller, device};
+    return true;
+}
+
+bool open_ends(Sink sink, StreamEnds& ends, StreamEnds& terminal) {
+    if (sink == Sink::pipe) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        ends = {fds[0], fds[1]};
+    } else if (sink == Sink::terminal) {
+        if (terminal.write_end < 0 && !open_terminal(terminal))
+            return false;
+        ends = {-1, terminal.write_end};
+    } else if (sink == Sink::full_device) {
+        ends = {-1, open("/dev/full", O_WRONLY | O_CLOEXEC)};
+    }
+    return true;
+}
+
 ProgramResult run_binary_in(const std::string& binary, const std::filesystem::path& directory,
-                            const std::vector<std::string>& arguments,
-                            const ProgramLimits& limits) {
-    int out_pipe[2];
-    int err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
-        throw std::runtime_error("pipe failed");
+                            const std::vector<std::string>& arguments, const ProgramLimits& limits,
+                            Streams streams = {}) {
+    StreamEnds terminal;
+    StreamEnds out_ends;
+    StreamEnds err_ends;
+    if (!open_ends(streams.out, out_ends, terminal) || !open_ends(streams.err, err_ends, terminal))
+        throw std::runtime_error("no pipe or terminal");
     const pid_t child = fork();
     if (child == 0) {
-        dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
-        close(out_pipe[0]);
-        close(err_pipe[0]);
-        close(out_pipe[1]);
-        close(err_pipe[1]);
         if (chdir(directory.c_str()) != 0)
             _exit(127);
+        if (streams.out == Sink::file)
+            out_ends.write_end = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(out_ends.write_end, 1);
+        dup2(streams.err == Sink::standard_output ? 1 : err_ends.write_end, 2);
         signal(SIGXFSZ, SIG_IGN);
         set_limit(RLIMIT_FSIZE, limits.file_size);
         set_limit(RLIMIT_AS, limits.address_space);
@@ -96,13 +134,22 @@ ProgramResult run_binary_in(const std::string& binary, const std::filesystem::pa
         execv(binary.c_str(), argv.data());
         _exit(127);
     }
-    close(out_pipe[1]);
-    close(err_pipe[1]);
+    for (const int end : {out_ends.write_end, err_ends.write_end, terminal.write_end}) {
+        if (end >= 0)
+            close(end); // twice for a shared terminal: harmless
+    }
+    // A terminal's bytes come back once, as standard output's when it goes there.
+    const int out_read = streams.out == Sink::terminal ? terminal.read_end : out_ends.read_end;
+    const int err_read = streams.err == Sink::terminal && streams.out != Sink::terminal
+                             ? terminal.read_end
+                             : err_ends.read_end;
     ProgramResult result;
-    drain(out_pipe[0], err_pipe[0], result.out, result.err);
+    drain(out_read, err_read, result.out, result.err);
     int status = 0;
     waitpid(child, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (streams.out == Sink::file)
+        result.out = read_text(directory / "stdout");
     return result;
 }
 
@@ -157,6 +204,16 @@ ProgramResult run_program_in(const std::filesystem::path& directory,
     ProgramResult result = run_binary_in(program_path().string(), directory, arguments, limits);
     check_listing_against_show(directory, result);
     return result;
+}
+
+std::optional<ProgramResult> run_program_with_streams(const std::filesystem::path& directory,
+                                                      const std::vector<std::string>& arguments,
+                                                      Streams streams) {
+    try {
+        return run_binary_in(program_path().string(), directory, arguments, {}, streams);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
 }
 
 ProgramResult run_tdt_tool_in(const std::filesystem::path& directory,

@@ -43,6 +43,27 @@ ProgramResult run_program_in(const std::filesystem::path& directory,
                              const std::vector<std::string>& arguments,
                              const ProgramLimits& limits = {});
 
+// Where the program's standard output or standard error goes.
+enum class Sink {
+    pipe,            // read back
+    terminal,        // a pseudo-terminal in raw mode (no line-end translation), read back
+    file,            // standard output only: the file "stdout" in the working directory
+    full_device,     // /dev/full: every write fails with ENOSPC
+    standard_output, // standard error only: the same file as standard output
+};
+struct Streams {
+    Sink out = Sink::pipe;
+    Sink err = Sink::pipe;
+};
+
+// Runs zov_pre with its streams sent as streams says. What reaches a pipe or the file
+// comes back in out or err; what reaches the terminal comes back in out when standard
+// output goes there, else in err (both streams share one terminal). Nothing when no
+// pseudo-terminal can be had.
+std::optional<ProgramResult> run_program_with_streams(const std::filesystem::path& directory,
+                                                      const std::vector<std::string>& arguments,
+                                                      Streams streams);
+
 // The path of the zov_tdt binary under test: the build's own, or the one that the
 // environment variable ZOV_TDT_UNDER_TEST names.
 std::filesystem::path tdt_tool_path();

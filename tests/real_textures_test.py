@@ -19,7 +19,9 @@ order of its offset table, the expected record is worked out here:
   - one opaque patch at (0,0) in a definition of one placement is the whole texture;
     otherwise columns spanned by two or more placements make the column map, and a
     pixel that no opaque patch pixel covers makes the texture transparent.
-texture_count must be the number of records, and the left-out lines the only warnings.
+texture_count must be the number of records, and the left-out lines the only warnings
+but the one that says a TEXTURE2 that defines textures is not read; standard error holds
+a copy of the warning lines.
 Some textures are also checked with
 values reasoned out by hand from their definitions.
 
@@ -246,6 +248,22 @@ def left_out_line(texture, missing):
     )
 
 
+def texture2_line(wad):
+    """The warning that the texture WAD's TEXTURE2 is not read, or None when it defines
+    no textures (Freedoom 1 keeps a part of its textures there)."""
+    index = wad.find(b"TEXTURE2")
+    if index is None or wad.entries[index].size < 4:
+        return None
+    (count,) = struct.unpack("<i", wad.lump_at(index)[:4])
+    if count <= 0:
+        return None
+    return b"==  Warning: TEXTURE2 of %s is not read (it defines %d texture%s)\n" % (
+        wad.path.encode(),
+        count,
+        b"" if count == 1 else b"s",
+    )
+
+
 def run_program(program, iwad, pwad):
     with tempfile.TemporaryDirectory(prefix="zov_textures_") as directory:
         configuration = "IWAD_FILE=%s\n" % iwad.path
@@ -327,10 +345,16 @@ def run_case(program, iwad, pwad, hand_checked=()):
             left_out.append((len(expected), left_out_line(definition[0], outcome)))
         else:
             expected.append((definition[:3], outcome))
-    warnings = result.stdout.count(b"Warning")
+    texture2 = texture2_line(texture_wad)
+    warnings = result.stdout.count(b"Warning") - (1 if texture2 else 0)
     check(
         warnings == len(left_out), "%s: %d warnings, %d left out" % (label, warnings, len(left_out))
     )
+    if texture2:
+        check(texture2 in result.stdout, "%s: no line %r" % (label, texture2))
+    check(result.stderr == b"".join(l for l in result.stdout.splitlines(True)
+                                    if l.startswith(b"==  Warning: ")),
+          "%s: standard error is not the copy of the warning lines" % label)
     check(
         len(records) == len(expected),
         "%s: %d records, %d expected" % (label, len(records), len(expected)),

@@ -400,7 +400,8 @@ TEST(TdtPlacement, FileInADirectoryThatCantBeWrittenIsWrittenInPlace) {
         fs::permissions(dir / "out.tdt", read_only);
         fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
         EXPECT_EQ(run_without_write_access(dir, program, out), 1) << path;
-        EXPECT_EQ(out, cant_open(path));
+        // One file takes both streams: the fatal line once, then why.
+        EXPECT_EQ(out, cant_open(path) + reason_line(path, "Permission denied", dir));
         EXPECT_EQ(read_text(dir / "out.tdt"), "EARLIER");
         EXPECT_EQ(sorted_file_names(dir), files);
     }

@@ -142,9 +142,12 @@ TEST(WadLists, PwadWithoutTexture1LosesItsLists) {
 
         const std::string expected_out =
             banner + "==     IWAD: iwad.wad\n==     PWAD: pwad.wad\n==   Output: out.tdt\n" +
-            listing_header + "==  Error: There are no textures in pwad.wad!\n" + "\nFLATS\n\n" +
-            name_lines({"FLOOR1", "AB\0cd"sv, "NUKAGE"}) + no_painful_or_grid + "\n64K LUMPS\n\n" +
-            name_lines({"TITLE"}) + "\ncolormaps\n\n" + name_lines({"FOGMAP", "fogmap2"});
+            listing_header + "==  Error: There are no textures in pwad.wad!\n" +
+            "==  Warning: so the TDT file has no texture section and none of the flats, 64K lumps "
+            "and colormaps of pwad.wad; for a PWAD of maps alone, leave PWAD_FILE out\n" +
+            "\nFLATS\n\n" + name_lines({"FLOOR1", "AB\0cd"sv, "NUKAGE"}) + no_painful_or_grid +
+            "\n64K LUMPS\n\n" + name_lines({"TITLE"}) + "\ncolormaps\n\n" +
+            name_lines({"FOGMAP", "fogmap2"});
         EXPECT_EQ(result.out, expected_out) << "with empty TEXTURE1: " << with_texture1;
         EXPECT_EQ(result.status, 0);
 
@@ -228,7 +231,7 @@ TEST(WadLists, DamagedHeaderEndsTheRun) {
         EXPECT_NE(last.find(c.named), std::string::npos) << c.what << ": " << last;
         EXPECT_EQ(last.find('\n'), last.size() - 1) << c.what << ": " << last;
         EXPECT_EQ(result.status, 1) << c.what;
-        EXPECT_EQ(result.err, "") << c.what;
+        EXPECT_EQ(result.err, message_copies(last)) << c.what;
         EXPECT_EQ(files_in(dir.path()), before) << c.what;
         EXPECT_EQ(read_text(dir / "out.tdt"), "an earlier TDT file") << c.what;
     }

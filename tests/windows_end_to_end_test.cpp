@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console_text.h"
 #include "program_runner.h"
 #include "wad_builder.h"
 
@@ -135,7 +136,7 @@ TEST(WindowsEndToEnd, LineEndsOfTheConfigurationAndRawBytesOut) {
         write_text(dir / "zov.ini", c.configuration);
         const ProgramResult result = run_program_in(dir.path(), {"-p"});
         EXPECT_EQ(result.out, frame("iwad.wad", "out.tdt") + expected_listing()) << c.what;
-        EXPECT_EQ(result.err, "") << c.what;
+        EXPECT_EQ(result.err, message_copies(result.out)) << c.what;
         EXPECT_EQ(result.status, 0) << c.what;
         EXPECT_EQ(read_text(dir / "out.tdt"), expected_tdt()) << c.what;
         EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}))

@@ -14,6 +14,7 @@
 #include <windows.h>
 #else
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -22,13 +23,20 @@ namespace zov {
 namespace {
 constexpr std::size_t flush_threshold = 1 << 16;
 
-bool is_terminal(std::FILE* file) {
-#ifdef _WIN32
-    return _isatty(_fileno(file)) != 0;
-#else
-    return isatty(fileno(file)) != 0;
-#endif
+// Writes line and its newline in one go, made safe for a terminal when it goes to one.
+void write_line(std::FILE* stream, std::string_view line, bool terminal) {
+    std::string whole = terminal ? terminal_safe(line) : std::string(line);
+    whole += '\n';
+    std::fwrite(whole.data(), 1, whole.size(), stream);
+    std::fflush(stream);
 }
+
+#ifdef _WIN32
+bool is_console(HANDLE handle) {
+    DWORD mode;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+#endif
 // Whether the write that just failed went to a pipe whose reader had closed it.
 bool reader_closed_the_pipe() {
 #ifdef _WIN32
@@ -42,8 +50,62 @@ bool reader_closed_the_pipe() {
 }
 } // namespace
 
+bool is_terminal(std::FILE* file) {
+#ifdef _WIN32
+    return _isatty(_fileno(file)) != 0;
+#else
+    return isatty(fileno(file)) != 0;
+#endif
+}
+
+std::string terminal_safe(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+            c = '?';
+    }
+    return shown;
+}
+
+void write_diagnostic(std::FILE* stream, std::string_view line) {
+    write_line(stream, line, is_terminal(stream));
+}
+
+bool same_file(std::FILE* a, std::FILE* b) {
+#ifdef _WIN32
+    const auto handle_a = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(a)));
+    const auto handle_b = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(b)));
+    if (handle_a == INVALID_HANDLE_VALUE || handle_b == INVALID_HANDLE_VALUE)
+        return false;
+    // Console handles have no file identity; every console counts as the one window.
+    if (is_console(handle_a) && is_console(handle_b))
+        return true;
+    BY_HANDLE_FILE_INFORMATION info_a;
+    BY_HANDLE_FILE_INFORMATION info_b;
+    if (!GetFileInformationByHandle(handle_a, &info_a) ||
+        !GetFileInformationByHandle(handle_b, &info_b))
+        return false;
+    return info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
+           info_a.nFileIndexHigh == info_b.nFileIndexHigh &&
+           info_a.nFileIndexLow == info_b.nFileIndexLow;
+#else
+    struct stat status_a {};
+    struct stat status_b {};
+    if (fstat(fileno(a), &status_a) != 0 || fstat(fileno(b), &status_b) != 0)
+        return false;
+    return status_a.st_dev == status_b.st_dev && status_a.st_ino == status_b.st_ino;
+#endif
+}
+
 Console::Console(std::FILE* out)
     : out_(out), flush_each_line_(out != nullptr && is_terminal(out)) {}
+
+void Console::copy_messages_to(std::FILE* copies) {
+    diagnostics_ = copies;
+    copying_ = copies != nullptr && (out_ == nullptr || !same_file(out_, copies));
+    copies_to_terminal_ = copies != nullptr && is_terminal(copies);
+}
 
 void Console::text(std::string_view s) {
     if (failed_)
@@ -70,14 +132,40 @@ void Console::number(std::int64_t value, int width) {
     text(std::string_view(digits, static_cast<std::size_t>(length)));
 }
 
-void Console::warning(std::string_view message) {
-    text("==  Warning: ");
-    line(message);
+void Console::message(std::string_view line) {
+    // flush_each_line_ is set exactly when the console writes to a terminal.
+    if (flush_each_line_)
+        text(terminal_safe(line));
+    else
+        text(line);
+    text("\n");
 }
 
-void Console::error(std::string_view message) {
-    text("==  Error: ");
-    line(message);
+void Console::copy(std::string_view line) {
+    if (copying_)
+        write_line(diagnostics_, line, copies_to_terminal_);
+}
+
+void Console::warning(std::string_view message_text) {
+    const std::string whole = "==  Warning: " + std::string(message_text);
+    message(whole);
+    copy(whole);
+    warned_ = true;
+}
+
+void Console::error(std::string_view message_text) {
+    const std::string whole = "==  Error: " + std::string(message_text);
+    message(whole);
+    copy(whole);
+    warned_ = true;
+}
+
+void Console::fatal(std::string_view line) {
+    message(line);
+    copy(line);
+    flush();
+    if (failed_ && !copying_ && diagnostics_ != nullptr)
+        write_line(diagnostics_, line, copies_to_terminal_);
 }
 
 void Console::flush() {

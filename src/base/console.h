@@ -1,7 +1,10 @@
 // Everything the program prints on standard output goes through one buffered console,
 // byte for byte: lump names are written as their 8 raw bytes, NULs included. On a
 // terminal each line shows as soon as it is complete; to a file or pipe it is written
-// in large blocks.
+// in large blocks. Message lines (those that begin with "==") show a path's or name's
+// control bytes as '?' on a terminal, so that a name can't move the cursor or forge a
+// line there; warning and error lines are also copied to a second stream (standard
+// error) when it is not the same file, so that a listing sent to a file hides none.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +31,8 @@ class Console final : public WarningSink {
         text("\n");
     }
     void name(const LumpName& name);
+    // One message line (a "==" line), its control bytes shown as '?' on a terminal.
+    void message(std::string_view line);
     // A signed decimal number right-aligned in at least width columns, as "%4d" does.
     void number(std::int64_t value, int width = 0);
     // "==  Warning: <message>"
@@ -35,6 +40,16 @@ class Console final : public WarningSink {
     // "==  Error: <message>": an error the run goes on past (a fatal one ends it with
     // "==    Error: ", see fatal_error.h).
     void error(std::string_view message);
+    // The whole line of a fatal error, copied as warnings are. When standard output
+    // could not take it and no copy was made, the line goes to the copy stream all
+    // the same: the line that says why the run ended is never lost.
+    void fatal(std::string_view line);
+
+    // Copies every warning, error and fatal line to copies from now on, unless copies
+    // is the same file as the console's stream (a terminal shows each line once).
+    void copy_messages_to(std::FILE* copies);
+    // Whether a warning or error line (fatal ones included) was printed.
+    bool warned() const { return warned_; }
 
     // Writes out what is buffered. After a failed write the console drops all further
     // text: the run goes on to put the TDT file in place.
@@ -44,14 +59,38 @@ class Console final : public WarningSink {
     // The errno of the first failed write, 0 when none failed. A reader that closed
     // the pipe (EPIPE) stopped listening on purpose and counts as no failure.
     int write_error() const { return write_error_; }
+    // Whether some text could not be written (a pipe whose reader left included).
+    bool lost_output() const { return failed_; }
 
   private:
+    void copy(std::string_view line);
+
     std::FILE* out_;
     std::string buffer_;
-    bool flush_each_line_ = false;
+    bool flush_each_line_ = false;     // also: out_ is a terminal
+    std::FILE* diagnostics_ = nullptr; // where copies go
+    bool copying_ = false;             // diagnostics_ is another file than out_
+    bool copies_to_terminal_ = false;
+    bool warned_ = false;
     bool failed_ = false;
     int write_error_ = 0;
 };
+
+// Whether file is a terminal (a console on Windows).
+bool is_terminal(std::FILE* file);
+
+// text with every control byte (below 0x20 but tab, and 0x7F) shown as '?', as a
+// terminal should show a path or name.
+std::string terminal_safe(std::string_view text);
+
+// Writes line and a newline to stream at once, made terminal_safe when stream is a
+// terminal; the way diagnostics reach standard error.
+void write_diagnostic(std::FILE* stream, std::string_view line);
+
+// Whether a and b write to the same file: on POSIX the same device and inode, on
+// Windows the same volume and file index, or two consoles. False when either can't be
+// looked at.
+bool same_file(std::FILE* a, std::FILE* b);
 
 // Readies standard output and standard error for both programs: on Windows no line-end
 // translation (listings hold raw name bytes); elsewhere SIGPIPE ignored, so output piped

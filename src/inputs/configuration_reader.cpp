@@ -33,6 +33,41 @@ bool is_value_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// text less its leading blanks and tabs.
+std::string_view without_leading_blanks(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && is_blank(text[start]))
+        ++start;
+    return text.substr(start);
+}
+
+// text less its leading and trailing blanks and tabs.
+std::string_view trim_blanks(std::string_view text) {
+    text = without_leading_blanks(text);
+    while (!text.empty() && is_blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+char ascii_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether text begins with prefix (in capitals), ASCII letters compared in either case.
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (ascii_upper(text[i]) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
 struct Reader {
     std::string_view file;
     RunSettings& settings;
@@ -64,6 +99,30 @@ struct Reader {
         flats.push_back(make_lump_name(line));
     }
 
+    // One warning for a line that is read otherwise than it looks meant: a section
+    // header or key in the wrong form, or a comment written as in other files.
+    void warn_of_near_miss(std::string_view line) {
+        const std::string_view trimmed = trim_blanks(line);
+        if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']' &&
+            line != "[PAIN]" && line != "[64x64]") {
+            console.warning(where() + ": this line is not read as a section: a section line is "
+                                      "[PAIN] or [64x64], exactly so");
+            return;
+        }
+        const std::string_view unindented = without_leading_blanks(line);
+        for (const Key& key : keys) {
+            if (starts_with_ignoring_case(unindented, key.name)) {
+                console.warning(where() + ": this line is not read as a key: a key is written " +
+                                "in capitals at the start of its line (" + std::string(key.name) +
+                                ")");
+                return;
+            }
+        }
+        if (section != Section::none && (line.front() == ';' || line.front() == '#'))
+            console.warning(where() + ": this line is read as a flat name: a comment line " +
+                            "begins with \":\"");
+    }
+
     void handle(std::string_view line) {
         if (line.empty() || line[0] == ':')
             return;
@@ -73,6 +132,7 @@ struct Reader {
                 return;
             }
         }
+        warn_of_near_miss(line);
         if (line == "[PAIN]")
             section = Section::painful;
         else if (line == "[64x64]")
@@ -92,6 +152,7 @@ class LineSplitter {
 
     // Takes the next bytes of the text; each line they complete goes to the reader.
     void feed(std::string_view bytes) {
+        look_for_utf16_mark(bytes);
         if (ended_)
             return;
         const auto end_of_text = bytes.find('\x1A');
@@ -119,6 +180,21 @@ class LineSplitter {
     }
 
   private:
+    // Notepad's "Unicode" saves the file as UTF-16, whose NULs cut every line short:
+    // said once, before any line is read. Only the file's first two bytes count.
+    void look_for_utf16_mark(std::string_view bytes) {
+        if (start_looked_at_)
+            return;
+        start_.append(bytes.substr(0, 2 - start_.size()));
+        const bool may_be_mark = start_.empty() || start_[0] == '\xFF' || start_[0] == '\xFE';
+        if (start_.size() < 2 && may_be_mark)
+            return;
+        start_looked_at_ = true;
+        if (start_ == "\xFF\xFE" || start_ == "\xFE\xFF")
+            reader_.console.warning(std::string(reader_.file) +
+                                    " is UTF-16 text; save it as UTF-8 or ANSI text");
+    }
+
     void end_line(bool by_line_feed) {
         // A carriage return before the line feed belongs to the line end.
         if (by_line_feed && !cut_ && line_.ends_with('\r'))
@@ -137,6 +213,8 @@ class LineSplitter {
     std::string line_;
     bool cut_ = false;   // a NUL ended the line's text
     bool ended_ = false; // a Ctrl-Z ended the text
+    std::string start_;  // the file's first bytes, up to two, until they are looked at
+    bool start_looked_at_ = false;
 };
 
 void clear_configured(RunSettings& settings) {

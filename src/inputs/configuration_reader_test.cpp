@@ -54,6 +54,28 @@ std::string no_equals_warning(int line, const std::string& key) {
            " has no \"=\" and is ignored\n";
 }
 
+std::string line_warning(int line, const std::string& text) {
+    return "==  Warning: cfg.ini line " + std::to_string(line) + ": " + text + "\n";
+}
+
+std::string not_a_section(int line) {
+    return line_warning(line, "this line is not read as a section: a section line is [PAIN] or "
+                              "[64x64], exactly so");
+}
+
+std::string not_a_key(int line, const std::string& key) {
+    return line_warning(line, "this line is not read as a key: a key is written in capitals at "
+                              "the start of its line (" +
+                                  key + ")");
+}
+
+std::string read_as_a_name(int line) {
+    return line_warning(line, "this line is read as a flat name: a comment line begins with \":\"");
+}
+
+const std::string utf16_warning = "==  Warning: cfg.ini is UTF-16 text; save it as UTF-8 or ANSI "
+                                  "text\n";
+
 std::vector<ConfigCase> config_cases() {
     const std::string a117(117, 'a');
     const std::string x127(127, 'x');
@@ -100,14 +122,36 @@ std::vector<ConfigCase> config_cases() {
          ""},
         {"empty value", "IWAD_FILE = a\nPWAD_FILE =\nIWAD_FILE =  \n", "", "", "", {}, {}, ""},
         {"later key replaces", "TDT_FILE = a\nTDT_FILE = b\n", "", "", "b", {}, {}, ""},
-        {"lower-case key is no key", "iwad_file = a\nTdt_FILE = b\n", "", "", "", {}, {}, ""},
-        {"key after a blank is no key", " IWAD_FILE = a\n", "", "", "", {}, {}, ""},
+        {"lower-case key is no key",
+         "iwad_file = a\nTdt_FILE = b\n",
+         "",
+         "",
+         "",
+         {},
+         {},
+         not_a_key(1, "IWAD_FILE") + not_a_key(2, "TDT_FILE")},
+        {"key after a blank is no key",
+         " IWAD_FILE = a\n\t PWAD_FILE\n",
+         "",
+         "",
+         "",
+         {},
+         {},
+         not_a_key(1, "IWAD_FILE") + not_a_key(2, "PWAD_FILE")},
         {"lower-case key in a section is a name",
          "[PAIN]\ntdt_file\n",
          "",
          "",
          "",
          {"tdt_file"},
+         {},
+         not_a_key(2, "TDT_FILE")},
+        {"no warning short of a whole key or past other bytes",
+         "iwad_fil = a\nxIWAD_FILE = b\n\xC9WAD_FILE\n\vTDT_FILE\n",
+         "",
+         "",
+         "",
+         {},
          {},
          ""},
         {"key inside a section sets its path",
@@ -128,7 +172,7 @@ std::vector<ConfigCase> config_cases() {
          no_equals_warning(3, "IWAD_FILE") + no_equals_warning(4, "TDT_FILE")},
         // Sections.
         {"both sections", "[PAIN]\nA\nB\n[64x64]\nC\n", "", "", "", {"A", "B"}, {"C"}, ""},
-        {"names outside a section ignored", "A\n[B]\n", "", "", "", {}, {}, ""},
+        {"names outside a section ignored", "A\n[B]\n", "", "", "", {}, {}, not_a_section(2)},
         {"headers are exact",
          "[PAIN] \nX\n[64x64]\n[pain]\n [PAIN]\n[PAIN]x\n[64X64]\n",
          "",
@@ -136,7 +180,15 @@ std::vector<ConfigCase> config_cases() {
          "",
          {},
          {"[pain]", " [PAIN]", "[PAIN]x", "[64X64]"},
-         ""},
+         not_a_section(1) + not_a_section(4) + not_a_section(5) + not_a_section(7)},
+        {"bracketed lines between blanks and tabs",
+         "[]\n[\n\t[64x64] \n[PAIN\n]\n \t[ x ]\t\n\v[PAIN]\n",
+         "",
+         "",
+         "",
+         {},
+         {},
+         not_a_section(1) + not_a_section(3) + not_a_section(6)},
         {"entering a section again appends",
          "[PAIN]\nA\n[64x64]\nB\n[PAIN]\n[PAIN]\nC\n",
          "",
@@ -183,6 +235,55 @@ std::vector<ConfigCase> config_cases() {
          {},
          ""},
         {"empty lines skipped", "\n[PAIN]\n\nA\n\r\n\n", "", "", "", {"A"}, {}, ""},
+        {"other comment marks are names in a section",
+         "; before\n# before\n[PAIN]\n;A\n#B\n ;C\n",
+         "",
+         "",
+         "",
+         {";A", "#B", " ;C"},
+         {},
+         read_as_a_name(4) + read_as_a_name(5)},
+        {"the near miss comes before the line's other warning",
+         "[PAIN]\n#LONGNAME\n",
+         "",
+         "",
+         "",
+         {"#LONGNAM"},
+         {},
+         read_as_a_name(2) + long_name_warning(2, "#LONGNAME")},
+        {"line numbers count every line, CR LF, mark and empty ones",
+         "\xEF\xBB\xBF[pain]\r\n\r\n:x\n iwad_file\r\n\x1a[x]\n",
+         "",
+         "",
+         "",
+         {},
+         {},
+         not_a_section(1) + not_a_key(4, "IWAD_FILE")},
+        // UTF-16 text: said once, first; its bytes are then read as any others.
+        {"UTF-16 little-endian",
+         std::string("\xFF\xFEI\0W\0\n\0[\0x\0]\0\n\0", 16),
+         "",
+         "",
+         "",
+         {},
+         {},
+         utf16_warning},
+        {"UTF-16 big-endian before a line's warning",
+         "\xFE\xFF\n[x]\n",
+         "",
+         "",
+         "",
+         {},
+         {},
+         utf16_warning + not_a_section(2)},
+        {"one byte of a mark is no UTF-16",
+         "\xFF\n[PAIN]\n\xFE\xFF\n",
+         "",
+         "",
+         "",
+         {"\xFE\xFF"},
+         {},
+         ""},
         // Line ends and the end of the text.
         {"carriage return and line feed",
          "IWAD_FILE = a\r\n[PAIN]\r\nA\r\n",

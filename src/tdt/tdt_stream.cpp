@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "base/fatal_error.h"
 #include "base/file_position.h"
@@ -38,6 +39,10 @@ void TdtStream::put_name(const LumpName& name) {
     put_bytes(name);
 }
 
+void TdtStream::fail_writing() const {
+    fail_to_write(path_, errno != 0 ? errno : EIO);
+}
+
 void TdtStream::put_bytes(std::span<const std::uint8_t> bytes) {
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
     if (file_ != nullptr && buffer_.size() >= flush_threshold)
@@ -52,10 +57,10 @@ void TdtStream::patch_i32(std::int64_t pos, std::int32_t value) {
     }
     flush();
     if (seek_file(file_, pos, SEEK_SET) != 0)
-        fail("Can't write " + path_);
+        fail_writing();
     write_to_file(bytes);
     if (seek_file(file_, 0, SEEK_END) != 0)
-        fail("Can't write " + path_);
+        fail_writing();
 }
 
 void TdtStream::flush() {
@@ -63,7 +68,7 @@ void TdtStream::flush() {
         return;
     write_to_file(buffer_);
     if (std::fflush(file_) != 0)
-        fail("Can't write " + path_);
+        fail_writing();
     flushed_ += static_cast<std::int64_t>(buffer_.size());
     buffer_.clear();
 }
@@ -72,7 +77,7 @@ void TdtStream::write_to_file(std::span<const std::uint8_t> bytes) {
     if (bytes.empty())
         return;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-        fail("Can't write " + path_);
+        fail_writing();
 }
 
 } // namespace zov

@@ -35,6 +35,8 @@ class TdtStream {
 
   private:
     void write_to_file(std::span<const std::uint8_t> bytes);
+    // Ends the run with "Can't write <path>" and the errno of the call that failed.
+    [[noreturn]] void fail_writing() const;
 
     std::FILE* file_ = nullptr;
     std::string path_;

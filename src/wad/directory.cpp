@@ -1,6 +1,7 @@
 #include "wad/directory.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/fatal_error.h"
 
@@ -23,6 +24,65 @@ std::vector<DirectoryEntry> parse_entries(const ByteReader& bytes, std::int32_t 
     return entries;
 }
 
+// The first n bytes of bytes, fewer when it holds fewer.
+std::string first_bytes(const ByteReader& bytes, std::int64_t n) {
+    std::string start;
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (const auto byte = bytes.u8(i))
+            start += static_cast<char>(*byte);
+    }
+    return start;
+}
+
+// The tag as a message shows it: printable ASCII as it is, other bytes as \xNN.
+std::string quoted_bytes(std::string_view bytes) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string shown = "\"";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += hex[byte >> 4];
+            shown += hex[byte & 0xF];
+        }
+    }
+    return shown + "\"";
+}
+
+bool looks_like_text(std::string_view start) {
+    if (start.starts_with("\xEF\xBB\xBF")) // UTF-8 byte order mark
+        return true;
+    for (const char c : start) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+// What a file that is no WAD looks like, from its first bytes (at most 4, at least 1).
+std::string what_it_looks_like(std::string_view start) {
+    if (start.starts_with("PK\x03\x04") || start.starts_with("PK\x05\x06"))
+        return " and looks like a ZIP or PK3 archive";
+    if (start.starts_with("\x89PNG"))
+        return " and looks like a PNG picture";
+    if (looks_like_text(start))
+        return " and looks like text";
+    return ", not with IWAD or PWAD";
+}
+
+// Ends the run for a header or directory that does not fit: with cause when the file
+// begins as a WAD does, else saying what the file begins with, as users give a ZIP or
+// a picture where a WAD belongs.
+[[noreturn]] void refuse(const WadFile& wad, std::string_view start, const std::string& cause) {
+    if (start.empty() || start == "IWAD" || start == "PWAD")
+        fail(wad.path() + cause);
+    fail(wad.path() + " is not a WAD: it begins with " + quoted_bytes(start) +
+         what_it_looks_like(start));
+}
+
 } // namespace
 
 std::int32_t Directory::find_lump(std::string_view name) const {
@@ -42,23 +102,27 @@ std::int32_t Directory::find_lump(std::string_view name) const {
 
 Directory load_directory(WadFile& wad, LumpIndex& index) {
     const ByteReader header = wad.read_at(0, header_size, Reading::exact);
+    const std::string start = first_bytes(header, 4);
     if (!header.has(0, header_size))
-        fail(wad.path() + " is not a WAD: the file is " + std::to_string(wad.size()) +
-             " bytes long, shorter than a WAD header");
+        refuse(wad, start,
+               " is not a WAD: the file is " + std::to_string(wad.size()) +
+                   " bytes long, shorter than a WAD header");
     const std::int32_t count = *header.i32(4);
     const std::int32_t offset = *header.i32(8);
     if (count < 0)
-        fail(wad.path() + " is not a WAD: its header gives a negative lump count (" +
-             std::to_string(count) + ")");
+        refuse(wad, start,
+               " is not a WAD: its header gives a negative lump count (" + std::to_string(count) +
+                   ")");
     const std::int64_t length = count * entry_size;
     if (offset < 0 || offset > wad.size() || length > wad.size() - offset)
-        fail(wad.path() + " is damaged: its directory of " + std::to_string(count) +
-             " lumps at offset " + std::to_string(offset) + " does not fit in the file (" +
-             std::to_string(wad.size()) + " bytes)");
+        refuse(wad, start,
+               " is damaged: its directory of " + std::to_string(count) + " lumps at offset " +
+                   std::to_string(offset) + " does not fit in the file (" +
+                   std::to_string(wad.size()) + " bytes)");
 
     const ByteReader bytes = wad.read_at(offset, length, Reading::exact);
     if (!bytes.has(0, length))
-        fail(wad.path() + " can't be read: its directory is cut short");
+        refuse(wad, start, " can't be read: its directory is cut short");
 
     Directory directory{parse_entries(bytes, count)};
     index.reset(directory.entries.size());

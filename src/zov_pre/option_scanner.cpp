@@ -27,9 +27,19 @@ std::string program_name(std::string_view argument_zero) {
     return std::string(name);
 }
 
+namespace {
+bool asks_for_help(const std::string& argument) {
+#ifdef _WIN32
+    if (argument == "/?")
+        return true;
+#endif
+    return argument == "--help" || argument == "-h" || argument == "-?";
+}
+} // namespace
+
 Request find_request(const std::vector<std::string>& arguments) {
     for (std::size_t a = 1; a < arguments.size() && arguments[a] != "--"; ++a) {
-        if (arguments[a] == "--help")
+        if (asks_for_help(arguments[a]))
             return Request::help;
         if (arguments[a] == "--version")
             return Request::version;
@@ -37,15 +47,28 @@ Request find_request(const std::vector<std::string>& arguments) {
     return Request::run;
 }
 
+bool take_strict_option(std::vector<std::string>& arguments) {
+    bool strict = false;
+    for (std::size_t a = 1; a < arguments.size() && arguments[a] != "--";) {
+        if (arguments[a] == "--strict") {
+            arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(a));
+            strict = true;
+        } else {
+            ++a;
+        }
+    }
+    return strict;
+}
+
 std::string usage_line(std::string_view name) {
-    return "usage: " + std::string(name) + " [-p] [-i configuration-file]";
+    return "usage: " + std::string(name) + " [-p] [[-i] configuration-file]";
 }
 
 namespace {
 
 // getopt's scan of "pi:". Returns the index of the first argument it leaves unscanned.
 std::size_t scan_option_arguments(const std::vector<std::string>& arguments, RunSettings& settings,
-                                  std::string& diagnostics, const std::string& name) {
+                                  std::vector<std::string>& diagnostics, const std::string& name) {
     std::size_t a = 1;
     for (; a < arguments.size(); ++a) {
         const std::string& argument = arguments[a];
@@ -64,13 +87,13 @@ std::size_t scan_option_arguments(const std::vector<std::string>& arguments, Run
                 } else if (a + 1 < arguments.size()) {
                     settings.configuration_path = arguments[++a];
                 } else {
-                    diagnostics += name + ": option requires an argument -- i\n";
+                    diagnostics.push_back(name + ": option requires an argument -- i");
                     return arguments.size();
                 }
                 settings.alternate_configuration = true;
                 break;
             } else {
-                diagnostics += name + ": illegal option -- " + letter + "\n";
+                diagnostics.push_back(name + ": illegal option -- " + letter);
             }
         }
     }
@@ -80,15 +103,21 @@ std::size_t scan_option_arguments(const std::vector<std::string>& arguments, Run
 } // namespace
 
 void scan_options(const std::vector<std::string>& arguments, RunSettings& settings,
-                  std::string& diagnostics) {
+                  std::vector<std::string>& diagnostics) {
     const std::string name = arguments.empty() ? default_program_name : program_name(arguments[0]);
     const std::size_t before = diagnostics.size();
-    for (std::size_t a = scan_option_arguments(arguments, settings, diagnostics, name);
-         a < arguments.size(); ++a)
-        diagnostics += name + ": argument \"" + arguments[a] +
-                       "\" is ignored; a configuration file is named with -i\n";
+    std::size_t a = scan_option_arguments(arguments, settings, diagnostics, name);
+    // Without -i the first argument after the options names the configuration file:
+    // a file dropped on the program, or typed as `zov_pre my.ini`.
+    if (!settings.alternate_configuration && a < arguments.size()) {
+        settings.configuration_path = arguments[a++];
+        settings.alternate_configuration = true;
+    }
+    for (; a < arguments.size(); ++a)
+        diagnostics.push_back(name + ": argument \"" + arguments[a] +
+                              "\" is ignored: only one configuration file is read");
     if (diagnostics.size() > before)
-        diagnostics += usage_line(name) + "\n";
+        diagnostics.push_back(usage_line(name));
 }
 
 } // namespace zov

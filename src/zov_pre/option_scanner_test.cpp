@@ -23,6 +23,7 @@ struct OptionCase {
 
 const std::string illegal_x = "zov_pre: illegal option -- x\n";
 const std::string missing_i = "zov_pre: option requires an argument -- i\n";
+const std::string usage = "usage: zov_pre [-p] [[-i] configuration-file]\n";
 
 // The behaviour of POSIX getopt with "pi:" (checked against glibc with POSIXLY_CORRECT).
 const OptionCase option_cases[] = {
@@ -37,11 +38,22 @@ const OptionCase option_cases[] = {
     {"i takes -- as its path", {"-i", "--", "-p"}, true, true, "--", ""},
     {"i takes an empty path", {"-i", "", "-p"}, true, true, "", ""},
     {"i twice: the later counts", {"-i", "a.ini", "-i", "b.ini"}, false, true, "b.ini", ""},
-    {"-- ends the options", {"--", "-p"}, false, false, "", "", {"-p"}},
-    {"- alone ends the options", {"-", "-p"}, false, false, "", "", {"-", "-p"}},
-    {"options after -- are not checked", {"-p", "--", "-x"}, true, false, "", "", {"-x"}},
-    {"a non-option stops scanning", {"file", "-p"}, false, false, "", "", {"file", "-p"}},
-    {"an empty argument stops scanning", {"", "-p"}, false, false, "", "", {"", "-p"}},
+    {"-- ends the options", {"--", "-p"}, false, true, "-p", ""},
+    {"- alone ends the options and names a file", {"-", "-p"}, false, true, "-", "", {"-p"}},
+    {"options after -- are not checked", {"-p", "--", "-x"}, true, true, "-x", ""},
+    {"a non-option stops scanning", {"file", "-p"}, false, true, "file", "", {"-p"}},
+    {"an empty argument stops scanning", {"", "-p"}, false, true, "", "", {"-p"}},
+    {"a bare file is the configuration", {"win.ini"}, false, true, "win.ini", ""},
+    {"listing and a bare file", {"-p", "win.ini"}, true, true, "win.ini", ""},
+    {"two bare files: the first counts", {"a.ini", "b.ini"}, false, true, "a.ini", "", {"b.ini"}},
+    {"-i after a bare file is not scanned",
+     {"a.ini", "-i", "b.ini"},
+     false,
+     true,
+     "a.ini",
+     "",
+     {"-i", "b.ini"}},
+    {"a bare file after -- and more", {"--", "a.ini", "--"}, false, true, "a.ini", "", {"--"}},
     {"stops after the path of -i",
      {"-i", "a.ini", "stray", "-p"},
      false,
@@ -49,7 +61,13 @@ const OptionCase option_cases[] = {
      "a.ini",
      "",
      {"stray", "-p"}},
-    {"scanner lines come before the ignored ones", {"-x", "f"}, false, false, "", illegal_x, {"f"}},
+    {"scanner lines come before the ignored ones",
+     {"-x", "f", "g"},
+     false,
+     true,
+     "f",
+     illegal_x,
+     {"g"}},
     {"illegal letter", {"-x"}, false, false, "", illegal_x},
     {"illegal letter in a group goes on", {"-xp"}, true, false, "", illegal_x},
     {"illegal letter before i in a group", {"-xi", "a.ini"}, false, true, "a.ini", illegal_x},
@@ -71,6 +89,14 @@ const OptionCase option_cases[] = {
     {"diagnostics in order", {"-x", "-p", "-i"}, true, false, "", illegal_x + missing_i},
 };
 
+// The diagnostic lines, each with its newline.
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
 // Names the case in test listings and failures instead of dumping its bytes.
 void PrintTo(const OptionCase& c, std::ostream* os) {
     *os << c.what;
@@ -83,7 +109,7 @@ TEST_P(OptionScanner, SetsFlagsPathAndDiagnostics) {
     std::vector<std::string> arguments{"zov_pre"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     RunSettings settings;
-    std::string diagnostics;
+    std::vector<std::string> diagnostics;
     scan_options(arguments, settings, diagnostics);
     EXPECT_EQ(settings.listing, c.listing);
     EXPECT_EQ(settings.alternate_configuration, c.alternate);
@@ -91,10 +117,10 @@ TEST_P(OptionScanner, SetsFlagsPathAndDiagnostics) {
     std::string expected = c.diagnostics;
     for (const std::string& argument : c.ignored)
         expected += "zov_pre: argument \"" + argument +
-                    "\" is ignored; a configuration file is named with -i\n";
+                    "\" is ignored: only one configuration file is read\n";
     if (!expected.empty())
-        expected += "usage: zov_pre [-p] [-i configuration-file]\n";
-    EXPECT_EQ(diagnostics, expected);
+        expected += usage;
+    EXPECT_EQ(joined(diagnostics), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OptionScanner, testing::ValuesIn(option_cases),
@@ -115,11 +141,11 @@ TEST(OptionScannerName, DiagnosticsUseTheNameLessItsDirectories) {
     for (const auto& [argument_zero, shown] : names) {
         EXPECT_EQ(program_name(argument_zero), shown) << argument_zero;
         RunSettings settings;
-        std::string diagnostics;
+        std::vector<std::string> diagnostics;
         scan_options({argument_zero, "-x", "-i"}, settings, diagnostics);
-        EXPECT_EQ(diagnostics, shown + ": illegal option -- x\n" + shown +
-                                   ": option requires an argument -- i\nusage: " + shown +
-                                   " [-p] [-i configuration-file]\n")
+        EXPECT_EQ(joined(diagnostics), shown + ": illegal option -- x\n" + shown +
+                                           ": option requires an argument -- i\nusage: " + shown +
+                                           " [-p] [[-i] configuration-file]\n")
             << argument_zero;
     }
 }
@@ -128,11 +154,11 @@ TEST(OptionScannerName, MissingPathLeavesEarlierSettingsAlone) {
     RunSettings settings;
     settings.alternate_configuration = true;
     settings.configuration_path = "kept.ini";
-    std::string diagnostics;
+    std::vector<std::string> diagnostics;
     scan_options({"zov_pre", "-i"}, settings, diagnostics);
     EXPECT_TRUE(settings.alternate_configuration);
     EXPECT_EQ(settings.configuration_path, "kept.ini");
-    EXPECT_EQ(diagnostics, missing_i + "usage: zov_pre [-p] [-i configuration-file]\n");
+    EXPECT_EQ(joined(diagnostics), missing_i + usage);
 }
 
 TEST(OptionScannerRequest, HelpOrVersionBeforeAnyDoubleDash) {
@@ -145,9 +171,42 @@ TEST(OptionScannerRequest, HelpOrVersionBeforeAnyDoubleDash) {
         {{"zov_pre", "-i", "--help"}, Request::help},
         {{"zov_pre", "--", "--help"}, Request::run},
         {{"zov_pre", "--helpx", "-help", "--HELP"}, Request::run},
+        {{"zov_pre", "-h"}, Request::help},
+        {{"zov_pre", "-p", "-?"}, Request::help},
+        {{"zov_pre", "-i", "-h"}, Request::help},
+        {{"zov_pre", "--", "-?"}, Request::run},
+        {{"zov_pre", "-ph", "-H"}, Request::run},
+#ifdef _WIN32
+        {{"zov_pre", "/?"}, Request::help},
+#else
+        {{"zov_pre", "/?"}, Request::run},
+#endif
     };
     for (const auto& [arguments, request] : cases)
         EXPECT_EQ(find_request(arguments), request) << arguments.back();
+}
+
+// --strict is taken out wherever it stands before "--", so that the scanner never sees
+// it; after "--" it is an argument like any other.
+TEST(OptionScannerRequest, StrictIsTakenOutBeforeAnyDoubleDash) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool strict;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {{"zov_pre"}, false, {"zov_pre"}},
+        {{"zov_pre", "--strict"}, true, {"zov_pre"}},
+        {{"zov_pre", "-p", "--strict", "a.ini", "--strict"}, true, {"zov_pre", "-p", "a.ini"}},
+        {{"zov_pre", "-i", "--strict", "a.ini"}, true, {"zov_pre", "-i", "a.ini"}},
+        {{"zov_pre", "--", "--strict"}, false, {"zov_pre", "--", "--strict"}},
+        {{"zov_pre", "--STRICT", "-strict"}, false, {"zov_pre", "--STRICT", "-strict"}},
+    };
+    for (Case c : cases) {
+        const bool strict = take_strict_option(c.arguments);
+        EXPECT_EQ(strict, c.strict) << c.left.back();
+        EXPECT_EQ(c.arguments, c.left);
+    }
 }
 
 } // namespace

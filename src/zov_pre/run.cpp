@@ -25,19 +25,18 @@ namespace zov {
 namespace {
 
 void print_file_line(Console& console, std::string_view label, const std::string& path) {
-    console.text(label);
-    console.line(path);
+    console.message(std::string(label) + path);
 }
 
 void scan_command_line(RunState& state, const std::vector<std::string>& arguments,
                        std::FILE* diagnostics) {
-    std::string messages;
-    scan_options(arguments, state.settings, messages);
-    if (!messages.empty()) {
-        state.console.flush(); // keeps the banner ahead of the diagnostics on a terminal
-        std::fputs(messages.c_str(), diagnostics);
-        std::fflush(diagnostics);
-    }
+    std::vector<std::string> lines;
+    scan_options(arguments, state.settings, lines);
+    if (lines.empty())
+        return;
+    state.console.flush(); // keeps the banner ahead of the diagnostics on a terminal
+    for (const std::string& line : lines)
+        write_diagnostic(diagnostics, line);
 }
 
 void check_configured_files(const RunSettings& settings) {
@@ -130,14 +129,16 @@ void run(RunState& state, TdtFile& tdt_file, const std::vector<std::string>& arg
 }
 
 void print_help(Console& console, std::string_view name) {
+    const std::string program(name);
     console.line(usage_line(name));
-    console.line("       " + std::string(name) + " --help | --version");
+    console.line("       " + program + " --help | --version");
     console.line(
         "Reads a configuration file, an IWAD and optionally a PWAD, and writes one TDT file:");
     console.line("the wall textures, flats, colormaps and 64K lumps, and two flat lists.");
     console.line("  -p           list everything written on standard output");
-    console.line("  -i FILE      read the configuration from FILE instead of zov.ini");
-    console.line("  --help       print this help");
+    console.line("  [-i] FILE    read the configuration from FILE instead of zov.ini");
+    console.line("  --strict     exit with status 3 when a warning or error line was printed");
+    console.line("  -h, --help   print this help");
     console.line("  --version    print the version");
     console.line("The configuration file, one item a line (\":\" at the start makes a comment):");
     console.line("  IWAD_FILE = PATH   the IWAD (required)");
@@ -145,24 +146,31 @@ void print_help(Console& console, std::string_view name) {
     console.line("  TDT_FILE = PATH    the TDT file to write (required)");
     console.line("  [PAIN]             starts the list of painful flats, one name a line");
     console.line("  [64x64]            starts the list of flats on the 64x64 grid");
-    console.line("Relative paths are taken from the current directory.");
+    console.line("Relative paths are taken from the current directory. Warning and error lines");
+    console.line("also go to standard error when standard output is another file.");
+    console.line("Exit status: 0 done, 1 fatal error, 3 warnings under --strict.");
+    console.line("zov_tdt shows, checks and compares TDT files (man zov_tdt).");
     console.line("The manual: man zov_pre (zov_pre.txt on Windows); the README beside it.");
 }
 
-// Runs the whole job; returns the exit status before standard output is checked.
+// Runs the whole job; returns the exit status before standard output is checked. A
+// fatal error's line is followed on diagnostics by the reason a file failed, if any.
 int run_catching_fatal_errors(RunState& state, const std::vector<std::string>& arguments,
-                              std::FILE* diagnostics) {
+                              std::FILE* diagnostics, const std::string& name) {
     Console& console = state.console;
     TdtFile tdt_file;
     try {
         run(state, tdt_file, arguments, diagnostics);
     } catch (const FatalError& error) {
         tdt_file.discard();
-        console.line(error.what());
+        console.fatal(error.what());
+        const std::string reason = reason_line(error, name);
+        if (!reason.empty())
+            write_diagnostic(diagnostics, reason);
         return 1;
     } catch (const std::bad_alloc&) {
         tdt_file.discard();
-        console.line("==    Error: Out of memory");
+        console.fatal("==    Error: Out of memory");
         return 1;
     }
     return 0;
@@ -173,8 +181,10 @@ int run_catching_fatal_errors(RunState& state, const std::vector<std::string>& a
 int run_program(const std::vector<std::string>& arguments, Console& console,
                 std::FILE* diagnostics) {
     const std::string name = arguments.empty() ? default_program_name : program_name(arguments[0]);
+    std::vector<std::string> scanned = arguments;
+    const bool strict = take_strict_option(scanned);
     int status = 0;
-    switch (find_request(arguments)) {
+    switch (find_request(scanned)) {
     case Request::help:
         print_help(console, name);
         break;
@@ -184,7 +194,10 @@ int run_program(const std::vector<std::string>& arguments, Console& console,
         break;
     case Request::run: {
         RunState state(console);
-        status = run_catching_fatal_errors(state, arguments, diagnostics);
+        console.copy_messages_to(diagnostics);
+        status = run_catching_fatal_errors(state, scanned, diagnostics, name);
+        if (strict && status == 0 && console.warned())
+            status = strict_failure_status;
         break;
     }
     }

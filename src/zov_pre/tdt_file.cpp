@@ -172,9 +172,11 @@ std::size_t name_limit(const fs::path& directory) {
 }
 #endif
 
-// Writes all of bytes to fd, then closes it. False when either fails.
+// Writes all of bytes to fd, then closes it. False when either fails, errno then being
+// that of the call that failed.
 bool write_and_close(int fd, std::span<const std::uint8_t> bytes) {
     bool written = true;
+    int cause = 0;
     while (written && !bytes.empty()) {
         const unsigned chunk =
             bytes.size() < (1u << 30) ? static_cast<unsigned>(bytes.size()) : (1u << 30);
@@ -184,8 +186,19 @@ bool write_and_close(int fd, std::span<const std::uint8_t> bytes) {
         written = count > 0;
         if (written)
             bytes = bytes.subspan(static_cast<std::size_t>(count));
+        else
+            cause = count < 0 ? errno : ENOSPC; // a write that takes nothing: no room
     }
-    return ::close(fd) == 0 && written;
+    const bool closed = ::close(fd) == 0;
+    if (written && !closed)
+        cause = errno;
+    errno = cause;
+    return closed && written;
+}
+
+// The errno that an error code of the file system library stands for.
+int errno_of(const std::error_code& error) {
+    return error.default_error_condition().value();
 }
 
 // A unit that continues a character begun before it (UTF-8 on POSIX, UTF-16 on Windows).
@@ -233,7 +246,7 @@ std::optional<fs::path> resolve_target(const std::string& path) {
 
 // Opens a file under a fresh name in directory, created exclusively so that nothing
 // planted there (a file or a link) is ever followed or overwritten, and recorded for
-// removal by a signal.
+// removal by a signal. Nothing, errno saying why, when no file could be made.
 std::FILE* create_temporary(const fs::path& directory, const fs::path& name, fs::path& created) {
     std::random_device seed;
     std::mt19937_64 random(seed());
@@ -252,20 +265,24 @@ std::FILE* create_temporary(const fs::path& directory, const fs::path& name, fs:
         if (fd < 0) {
             if (cause == EEXIST)
                 continue;
+            errno = cause;
             return nullptr;
         }
         std::FILE* stream = ::fdopen(fd, "wb");
         if (stream == nullptr) {
+            cause = errno;
             ::close(fd);
             SignalHold hold;
             std::error_code ignored;
             fs::remove(candidate, ignored);
             clear_pending();
+            errno = cause;
             return nullptr;
         }
         created = candidate;
         return stream;
     }
+    errno = EEXIST;
     return nullptr;
 }
 
@@ -305,8 +322,12 @@ void TdtFile::open(const std::string& path) {
     std::error_code error;
     const fs::file_status status = fs::status(fs::path(path), error);
     // none: the path can't even be looked at (a loop of links on the way, no access).
-    if (!target || status.type() == fs::file_type::none || fs::is_directory(status))
-        fail("Can't open " + path);
+    if (!target)
+        fail_to_open(path, ELOOP);
+    if (status.type() == fs::file_type::none)
+        fail_to_open(path, errno_of(error));
+    if (fs::is_directory(status))
+        fail_to_open(path, EISDIR);
     target_ = *target;
     const bool exists = fs::exists(status);
     if ((exists && !fs::is_regular_file(status)) || names_a_device(path)) {
@@ -314,12 +335,12 @@ void TdtFile::open(const std::string& path) {
         // The original path, so that the system resolves links such as /dev/stdout.
         direct_fd_ = open_for_writing(fs::path(path), false);
         if (direct_fd_ < 0)
-            fail("Can't open " + path);
+            fail_to_open(path, errno);
         delivery_ = Delivery::direct;
         return;
     }
     if (exists && !is_writable(target_))
-        fail("Can't open " + path);
+        fail_to_open(path, errno);
     const fs::path directory = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
     stream_ = create_temporary(directory, target_.filename(), temporary_);
     if (stream_ != nullptr) {
@@ -329,7 +350,7 @@ void TdtFile::open(const std::string& path) {
         return;
     }
     if (!exists)
-        fail("Can't open " + path);
+        fail_to_open(path, errno);
     delivery_ = Delivery::in_place; // the directory takes no new name; the file itself can
 }
 
@@ -338,7 +359,7 @@ void TdtFile::commit(std::span<const std::uint8_t> held) {
     if (delivery == Delivery::direct) {
         const bool written = write_and_close(std::exchange(direct_fd_, -1), held);
         if (!written)
-            fail("Can't write " + path_);
+            fail_to_write(path_, errno);
         return;
     }
     if (delivery == Delivery::in_place)
@@ -350,11 +371,16 @@ void TdtFile::commit(std::span<const std::uint8_t> held) {
 // Completes the temporary file with held and renames it onto the target.
 void TdtFile::deliver_by_rename(std::span<const std::uint8_t> held) {
     std::FILE* stream = std::exchange(stream_, nullptr);
+    errno = 0;
     const bool written =
         held.empty() || std::fwrite(held.data(), 1, held.size(), stream) == held.size();
-    if (std::fclose(stream) != 0 || !written) {
+    int cause = errno;
+    const bool closed = std::fclose(stream) == 0;
+    if (written)
+        cause = errno;
+    if (!closed || !written) {
         discard();
-        fail("Can't write " + path_);
+        fail_to_write(path_, cause != 0 ? cause : EIO);
     }
     std::error_code error;
     {
@@ -377,20 +403,22 @@ void TdtFile::deliver_by_rename(std::span<const std::uint8_t> held) {
         }
     }
     discard();
-    fail("Can't write " + path_);
+    fail_to_write(path_, errno_of(error));
 }
 
 // Overwrites the regular file at the target with bytes. Signals wait until it is done,
 // so that the file is either the earlier one or the new one.
 void TdtFile::deliver_in_place(std::span<const std::uint8_t> bytes) {
     bool written;
+    int cause;
     {
         SignalHold hold;
         const int fd = open_for_writing(target_, true);
         written = fd >= 0 && write_and_close(fd, bytes);
+        cause = errno;
     }
     if (!written)
-        fail("Can't write " + path_);
+        fail_to_write(path_, cause);
 }
 
 void TdtFile::discard() {

@@ -162,16 +162,51 @@ void write_texture_section(RunState& state, WadFile& wad, const Directory& direc
     state.tdt.patch_i32(count_position, written);
 }
 
+// What a pass that ends for want of TEXTURE1 leaves out of the TDT file, said after its
+// error line: a PWAD of maps alone is a common mistake with a simple cure.
+void say_what_the_early_end_loses(RunState& state, WadKind kind, const WadFile& wad) {
+    const std::string lists = "none of the flats, 64K lumps and colormaps of " + wad.path();
+    if (kind == WadKind::pwad)
+        state.console.warning("so the TDT file has no texture section and " + lists +
+                              "; for a PWAD of maps alone, leave PWAD_FILE out");
+    else if (state.wads.pwad_in_use)
+        state.console.warning("so the TDT file has " + lists);
+    else
+        state.console.warning("so the TDT file has no texture section and " + lists);
+}
+
+// Only TEXTURE1 makes the texture section: a texture WAD whose TEXTURE2 defines
+// textures is told that they are not in it.
+void warn_of_unread_texture2(RunState& state, WadKind kind, WadFile& wad,
+                             const Directory& directory) {
+    const LumpNode* node = state.wads.index(kind).find(make_lump_name(texture2_lump_name));
+    if (node == nullptr)
+        return;
+    const DirectoryEntry& entry =
+        directory.entries[static_cast<std::size_t>(node->directory_index)];
+    if (entry.size < 4)
+        return;
+    // Bytes past the end of the file count as no count at all.
+    const std::optional<std::int32_t> count = wad.read_at(entry.offset, 4, Reading::exact).i32(0);
+    if (!count || *count <= 0)
+        return;
+    state.console.warning(std::string(texture2_lump_name) + " of " + wad.path() +
+                          " is not read (it defines " + std::to_string(*count) +
+                          (*count == 1 ? " texture)" : " textures)"));
+}
+
 } // namespace
 
 bool process_textures(RunState& state, WadKind kind, WadFile& wad, const Directory& directory,
                       std::span<const LumpName> patch_names) {
     const LumpNode* node = find_texture1_or_say_so(state.wads, kind, wad, directory, state.console);
     if (node == nullptr)
-        return false;
-    if (is_texture_wad(state, kind))
+        say_what_the_early_end_loses(state, kind, wad);
+    else if (is_texture_wad(state, kind))
         write_texture_section(state, wad, directory, *node, patch_names);
-    return true;
+    if (is_texture_wad(state, kind))
+        warn_of_unread_texture2(state, kind, wad, directory);
+    return node != nullptr;
 }
 
 } // namespace zov

@@ -9,11 +9,12 @@
 
 namespace zov {
 
-// Looks for this WAD's TEXTURE1 (texture/texture_definitions.h reads it). Without one (or with an
-// empty one) prints
-// "==  Error: There are no textures in <path>!" and returns false: the pass ends.
-// In the pass of the texture WAD (the PWAD when one is in use, else the IWAD) it
-// writes the texture section: texture_count, then a record for every texture kept.
+// Looks for this WAD's TEXTURE1 (texture/texture_definitions.h reads it). Without one
+// (or with an empty one) prints "==  Error: There are no textures in <path>!" and a
+// warning of what the TDT file then lacks, and returns false: the pass ends. In the
+// pass of the texture WAD (the PWAD when one is in use, else the IWAD) it writes the
+// texture section: texture_count, then a record for every texture kept. In that pass
+// it ends with a warning when TEXTURE2 defines textures, which are not read.
 bool process_textures(RunState& state, WadKind kind, WadFile& wad, const Directory& directory,
                       std::span<const LumpName> patch_names);
 
