@@ -263,15 +263,17 @@ void read_configuration(RunSettings& settings, Console& console) {
     Reader reader{name, settings, console};
     LineSplitter lines(reader);
     // Read in chunks and counted, so that a device that never ends (/dev/zero) stops
-    // at the limit without filling memory.
-    std::vector<char> chunk(1 << 16);
+    // at the limit without filling memory. The chunk is left unset: a configuration file
+    // is a few hundred bytes, and setting 64 KB to zero would cost more than reading it.
+    constexpr std::size_t chunk_size = 1 << 16;
+    const auto chunk = std::make_unique_for_overwrite<char[]>(chunk_size);
     std::uintmax_t total = 0;
     std::size_t got;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+    while ((got = std::fread(chunk.get(), 1, chunk_size, file)) > 0) {
         total += got;
         if (total > configuration_size_limit)
             fail_too_large(name);
-        lines.feed(std::string_view(chunk.data(), got));
+        lines.feed(std::string_view(chunk.get(), got));
     }
     lines.finish();
 }
