@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "zov_tdt/json_text.h"
 #include "zov_tdt/tdt_input.h"
 
 namespace zov::tdt_tool {
@@ -11,36 +12,14 @@ namespace {
 
 using tdt_layout::ListSection;
 
-std::string json_name(const LumpName& name) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text = "\"";
-    for (const std::uint8_t byte : name) {
-        if (byte == '"' || byte == '\\') {
-            text += '\\';
-            text += static_cast<char>(byte);
-        } else if (byte >= 0x20 && byte < 0x7f) {
-            text += static_cast<char>(byte);
-        } else {
-            text += "\\u00";
-            text += hex[byte >> 4];
-            text += hex[byte & 15];
-        }
-    }
-    return text + "\"";
-}
-
 // A column map of 0 and 1 bytes as a string of digits; one holding other bytes as an
 // array of its byte values, so that nothing is lost.
 std::string json_column_map(const TextureRecord& record) {
     if (!tdt_layout::has_column_map(record.fields.patch_count))
         return "null";
     const auto& map = record.column_map;
-    if (std::all_of(map.begin(), map.end(), [](std::uint8_t b) { return b <= 1; })) {
-        std::string digits = "\"";
-        for (const std::uint8_t b : map)
-            digits += static_cast<char>('0' + b);
-        return digits + "\"";
-    }
+    if (std::all_of(map.begin(), map.end(), [](std::uint8_t b) { return b <= 1; }))
+        return json_column_digits(map);
     std::string values = "[";
     for (std::size_t x = 0; x < map.size(); ++x)
         values += (x == 0 ? "" : ",") + std::to_string(map[x]);
@@ -49,7 +28,7 @@ std::string json_column_map(const TextureRecord& record) {
 
 std::string json_record(const TextureRecord& record) {
     const TextureRecordFields& f = record.fields;
-    return "{\"name\": " + json_name(f.name) + ", \"width\": " + std::to_string(f.width) +
+    return "{" + json_name_member(f.name) + ", \"width\": " + std::to_string(f.width) +
            ", \"height\": " + std::to_string(f.height) +
            ", \"patch_count\": " + std::to_string(f.patch_count) +
            ", \"transparent\": " + std::to_string(f.transparent) +
