@@ -192,20 +192,20 @@ std::string json_rule(RecordRule rule) {
 // The explanation's facts as JSON members, each after ", ".
 std::string json_facts(const TextureReport& report) {
     const TextureExplanation& e = *report.explanation;
-    std::string text = ", \"placements\": [";
+    std::string text = ",\n      \"placements\": [";
     for (std::size_t p = 0; p < e.placements.size(); ++p)
         text += (p == 0 ? "\n        " : ",\n        ") +
                 json_placement(e.placements[p], report.found[p], p + 1);
     text += e.placements.empty() ? "]" : "\n      ]";
     const bool has_record = report.no_record.empty();
-    text += ", \"record\": " + (has_record ? json_record(e.record) : "null");
+    text += ",\n      \"record\": " + (has_record ? json_record(e.record) : "null");
     text += ", \"rule\": " + json_rule(e.rule) + ", \"shared_columns\": [";
     for (std::size_t s = 0; s < e.shared.size(); ++s)
         text += (s == 0 ? "" : ", ") + std::string("{\"first\": ") +
                 std::to_string(e.shared[s].first) +
                 ", \"last\": " + std::to_string(e.shared[s].last) +
                 ", \"placements\": " + std::to_string(e.shared[s].placements) + "}";
-    text += "], \"pixels\": " + std::to_string(e.pixels) +
+    text += "],\n      \"pixels\": " + std::to_string(e.pixels) +
             ", \"see_through\": " + std::to_string(e.see_through) + ", \"first_see_through\": ";
     if (e.first_see_through)
         text += "{\"column\": " + std::to_string(e.first_see_through->first) +
