@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include "base/console.h"
 #include "texture/patch_table.h"
@@ -37,6 +38,20 @@ struct TextureReport {
     std::optional<TextureExplanation> explanation;
     std::vector<std::optional<FoundPatch>> found; // one per placement of the explanation
 };
+
+// Text (a path, a message, a word) as a JSON string of its bytes.
+std::string json_text(std::string_view text) {
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    return json_string(bytes);
+}
+
+// A column map of 0 and 1 bytes as a string of digits, one a column.
+std::string json_digits(const std::vector<std::uint8_t>& map) {
+    std::string digits = "\"";
+    for (const std::uint8_t b : map)
+        digits += static_cast<char>('0' + b);
+    return digits + "\"";
+}
 
 std::string size_text(std::int32_t width, std::int32_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
@@ -155,26 +170,26 @@ std::string reasons_text(const TextureReport& report) {
 std::string json_placement(const ExplainedPlacement& placed, const std::optional<FoundPatch>& found,
                            std::size_t number) {
     std::string text = "{\"number\": " + std::to_string(number) + ", " +
-                       (placed.name ? json_name_member(*placed.name) : "\"name\": null") +
+                       (placed.name ? json_name_members(*placed.name) : "\"name\": null") +
                        ", \"patch_index\": " + std::to_string(placed.patch_index) +
                        ", \"x\": " + std::to_string(placed.origin_x) +
                        ", \"y\": " + std::to_string(placed.origin_y) +
-                       ", \"outcome\": " + json_string(outcome_word(placed.outcome));
+                       ", \"outcome\": " + json_text(outcome_word(placed.outcome));
     if (!found)
         return text + "}";
     return text + ", \"width\": " + std::to_string(placed.patch->patch.width) +
            ", \"height\": " + std::to_string(placed.patch->patch.height) +
            ", \"wad\": " + (found->in_pwad ? "\"PWAD\"" : "\"IWAD\"") +
-           ", \"path\": " + json_string(found->path) +
+           ", \"path\": " + json_text(found->path) +
            ", \"entry\": " + std::to_string(found->entry) +
-           ", \"state\": " + json_string(found->state) +
-           ", \"damage\": " + (found->damage.empty() ? "null" : json_string(found->damage)) + "}";
+           ", \"state\": " + json_text(found->state) +
+           ", \"damage\": " + (found->damage.empty() ? "null" : json_text(found->damage)) + "}";
 }
 
 std::string json_record(const TextureAnalysis& record) {
     return "{\"patch_count\": " + std::to_string(record.patch_count) +
            ", \"transparent\": " + std::to_string(record.transparent) + ", \"column_map\": " +
-           (record.patch_count > 1 ? json_column_digits(record.column_map) : "null") + "}";
+           (record.patch_count > 1 ? json_digits(record.column_map) : "null") + "}";
 }
 
 std::string json_rule(RecordRule rule) {
@@ -229,7 +244,7 @@ class Explainer {
         if (options_.json)
             print_out("{\n  \"texture1\": {\"wad\": " +
                       std::string(sources_.pwad ? "\"PWAD\"" : "\"IWAD\"") +
-                      ", \"path\": " + json_string(texture1_path_) +
+                      ", \"path\": " + json_text(texture1_path_) +
                       ", \"definitions\": " + std::to_string(listed_) + "},\n  \"textures\": [");
         std::vector<std::string> undefined;
         if (options_.all) {
@@ -250,7 +265,7 @@ class Explainer {
             std::string tail =
                 written_ == 0 ? "],\n  \"undefined\": [" : "\n  ],\n  \"undefined\": [";
             for (std::size_t u = 0; u < undefined.size(); ++u)
-                tail += (u == 0 ? "" : ", ") + json_string(undefined[u]);
+                tail += (u == 0 ? "" : ", ") + json_text(undefined[u]);
             print_out(tail + "]\n}\n");
         }
         return undefined.empty();
@@ -260,7 +275,7 @@ class Explainer {
     void explain(std::int32_t k) {
         const TextureReport report = make_report(k);
         if (options_.json)
-            print_out((written_ == 0 ? "\n    " : ",\n    ") + json_text(report));
+            print_out((written_ == 0 ? "\n    " : ",\n    ") + json_report(report));
         else
             console_.text((written_ == 0 ? "" : "\n") + text(report));
         ++written_;
@@ -376,15 +391,15 @@ class Explainer {
         return cells;
     }
 
-    std::string json_text(const TextureReport& report) const {
+    std::string json_report(const TextureReport& report) const {
         std::string text = "{\"definition\": " + std::to_string(report.k + 1);
         if (report.definition) {
             const TextureDefinition& d = *report.definition;
-            text += ", " + json_name_member(d.name) + ", \"width\": " + std::to_string(d.width) +
+            text += ", " + json_name_members(d.name) + ", \"width\": " + std::to_string(d.width) +
                     ", \"height\": " + std::to_string(d.height);
         }
-        text += ", \"left_out\": " +
-                (report.no_record.empty() ? "null" : json_string(report.no_record));
+        text +=
+            ", \"left_out\": " + (report.no_record.empty() ? "null" : json_text(report.no_record));
         if (report.explanation)
             text += json_facts(report);
         return text + "}";

@@ -18,8 +18,12 @@ std::string json_column_map(const TextureRecord& record) {
     if (!tdt_layout::has_column_map(record.fields.patch_count))
         return "null";
     const auto& map = record.column_map;
-    if (std::all_of(map.begin(), map.end(), [](std::uint8_t b) { return b <= 1; }))
-        return json_column_digits(map);
+    if (std::all_of(map.begin(), map.end(), [](std::uint8_t b) { return b <= 1; })) {
+        std::string digits = "\"";
+        for (const std::uint8_t b : map)
+            digits += static_cast<char>('0' + b);
+        return digits + "\"";
+    }
     std::string values = "[";
     for (std::size_t x = 0; x < map.size(); ++x)
         values += (x == 0 ? "" : ",") + std::to_string(map[x]);
@@ -28,7 +32,7 @@ std::string json_column_map(const TextureRecord& record) {
 
 std::string json_record(const TextureRecord& record) {
     const TextureRecordFields& f = record.fields;
-    return "{" + json_name_member(f.name) + ", \"width\": " + std::to_string(f.width) +
+    return "{" + json_name_members(f.name) + ", \"width\": " + std::to_string(f.width) +
            ", \"height\": " + std::to_string(f.height) +
            ", \"patch_count\": " + std::to_string(f.patch_count) +
            ", \"transparent\": " + std::to_string(f.transparent) +
@@ -55,7 +59,7 @@ void write_json_textures(const std::optional<TextureSection>& textures, const Si
 std::string json_names(const std::vector<LumpName>& names) {
     std::string text = "[";
     for (std::size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : ", ") + json_name(names[i]);
+        text += (i == 0 ? "" : ", ") + json_list_name(names[i]);
     return text + "]";
 }
 

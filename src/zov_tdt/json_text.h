@@ -1,28 +1,24 @@
-// How zov_tdt's JSON writes text: lump names and other strings. Every command that
-// writes JSON takes its names from here, so that they read alike everywhere.
+// Names as JSON text, for the commands that print JSON: every command takes its names
+// from here, so that they read alike everywhere.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "base/lump_name.h"
 
 namespace zov::tdt_tool {
 
-// A lump name as a JSON string of its 8 bytes, every byte outside printable ASCII
-// written as \u00XX (NULs included): plain ASCII that says exactly which bytes it holds.
-std::string json_name(const LumpName& name);
+// bytes as a JSON string, quotes included: printable ASCII as it is (with '"' and '\'
+// escaped), every other byte as \u00XX, so the text is plain ASCII and says exactly
+// which bytes stand there.
+std::string json_string(std::span<const std::uint8_t> bytes);
 
-// The member that names a record or a patch: "name": json_name(name).
-std::string json_name_member(const LumpName& name);
+// The members that give a name inside a JSON object: "name": the string of its 8 bytes.
+std::string json_name_members(const LumpName& name);
 
-// A column map of 0 and 1 bytes as a string of digits, one a column.
-std::string json_column_digits(std::span<const std::uint8_t> map);
-
-// Text (a path, a message) as a JSON string: quote, backslash and control bytes
-// escaped, other bytes as they are.
-std::string json_string(std::string_view text);
+// A name as an element of a list: the string of its 8 bytes.
+std::string json_list_name(const LumpName& name);
 
 } // namespace zov::tdt_tool
