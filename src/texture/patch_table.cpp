@@ -53,6 +53,18 @@ std::optional<std::vector<LumpName>> read_patch_names(const PatchWad& source,
     return names;
 }
 
+// The size and mask of a patch picture into patch; what is wrong with it into damage.
+void decode_picture(const ByteReader& picture, PatchFacts& patch, PictureDamage& damage,
+                    PictureScratch& scratch, MaskArena& masks) {
+    const auto width = picture.i16(0);
+    const auto height = picture.i16(2);
+    if (!width || !height)
+        damage.note("it is shorter than its picture header");
+    patch.width = width.value_or(0);
+    patch.height = height.value_or(0);
+    patch.mask = build_opacity_mask(patch.width, patch.height, picture, damage, scratch, masks);
+}
+
 void decode_patch(const PatchSource& source, LumpNode& node, PictureScratch& scratch,
                   MaskArena& masks, WarningSink& warnings) {
     const DirectoryEntry& entry = source.entry_of(node);
@@ -61,14 +73,7 @@ void decode_patch(const PatchSource& source, LumpNode& node, PictureScratch& scr
     WadFile& wad = *source.wad.wad;
     const ByteReader picture = wad.read_lump(entry, node.directory_index, warnings);
     PictureDamage damage;
-    const auto width = picture.i16(0);
-    const auto height = picture.i16(2);
-    if (!width || !height)
-        damage.note("it is shorter than its picture header");
-    node.patch.width = width.value_or(0);
-    node.patch.height = height.value_or(0);
-    node.patch.mask =
-        build_opacity_mask(node.patch.width, node.patch.height, picture, damage, scratch, masks);
+    decode_picture(picture, node.patch, damage, scratch, masks);
     if (!damage.cause.empty())
         warnings.warning("patch " + printable_lump_name(node.name) + " of " + wad.path() +
                          " is damaged: " + damage.cause + "; it is used as far as it goes");
@@ -86,6 +91,15 @@ void decode_patches(PatchSource& source, PictureScratch& scratch, MaskArena& mas
 }
 
 } // namespace
+
+std::string patch_picture_damage(const ByteReader& picture) {
+    PatchFacts patch;
+    PictureDamage damage;
+    PictureScratch scratch;
+    MaskArena masks;
+    decode_picture(picture, patch, damage, scratch, masks);
+    return damage.cause;
+}
 
 std::vector<LumpName> build_patch_masks(const PatchWad& own, const PatchWad* fallback,
                                         std::vector<LumpName> inherited, MaskArena& masks,

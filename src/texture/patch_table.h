@@ -2,6 +2,7 @@
 // table names decoded into its lump node.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "base/warning_sink.h"
@@ -30,5 +31,10 @@ struct PatchWad {
 std::vector<LumpName> build_patch_masks(const PatchWad& own, const PatchWad* fallback,
                                         std::vector<LumpName> inherited, MaskArena& masks,
                                         WarningSink& warnings);
+
+// What decoding a patch picture finds wrong with it, as the patch step's warning says
+// it ("it is shorter than its picture header", ...): empty when nothing is. Decodes the
+// picture anew, keeping nothing.
+std::string patch_picture_damage(const ByteReader& picture);
 
 } // namespace zov

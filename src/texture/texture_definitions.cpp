@@ -25,17 +25,19 @@ bool is_special_texture_name(const LumpName& name) {
            std::memcmp(name.data(), "SKY2", 4) == 0 || std::memcmp(name.data(), "ZZZFACE3", 8) == 0;
 }
 
-void report_missing_patch(WarningSink& warnings, const LumpName& texture, std::int32_t patch_index,
-                          std::span<const LumpName> patch_names) {
-    const std::string left_out = "texture \"" + printable_lump_name(texture) + "\" is left out: ";
+std::string missing_patch_reason(std::int32_t patch_index, std::span<const LumpName> patch_names) {
     if (patch_index >= 0 && static_cast<std::size_t>(patch_index) < patch_names.size()) {
         const LumpName& patch = patch_names[static_cast<std::size_t>(patch_index)];
-        warnings.warning(left_out + "patch \"" + printable_lump_name(patch) + "\" is missing");
-    } else {
-        warnings.warning(left_out + "its patch number " + std::to_string(patch_index) +
-                         " is not in PNAMES, which lists " + std::to_string(patch_names.size()) +
-                         " patches");
+        return "patch \"" + printable_lump_name(patch) + "\" is missing";
     }
+    return "its patch number " + std::to_string(patch_index) + " is not in PNAMES, which lists " +
+           std::to_string(patch_names.size()) + " patches";
+}
+
+void report_missing_patch(WarningSink& warnings, const LumpName& texture, std::int32_t patch_index,
+                          std::span<const LumpName> patch_names) {
+    warnings.warning("texture \"" + printable_lump_name(texture) +
+                     "\" is left out: " + missing_patch_reason(patch_index, patch_names));
 }
 
 } // namespace zov

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "base/byte_reader.h"
 #include "base/lump_name.h"
@@ -66,6 +67,10 @@ inline std::optional<TextureDefinition> read_texture_definition(const ByteReader
 // SKINEDGE and ZZZFACE3 as whole names, and every name that begins with SKY2, are
 // recorded as one opaque patch without analysis.
 bool is_special_texture_name(const LumpName& name);
+
+// Why a texture whose patch can't be found gets no record: 'patch "NAME" is missing', or
+// its index's absence from the patch-name table.
+std::string missing_patch_reason(std::int32_t patch_index, std::span<const LumpName> patch_names);
 
 // The warning that a texture gets no record because a patch of it can't be found: by
 // its name, or by its index when the patch-name table has no name at that index.

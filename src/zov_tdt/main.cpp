@@ -1,5 +1,5 @@
 // zov_tdt: reads back the TDT file that zov_pre writes: shows, prints as JSON,
-// compares and checks it; and draws the textures as zov_pre composes them.
+// compares and checks it; and draws and explains the textures as zov_pre composes them.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -9,6 +9,7 @@
 #include "base/version.h"
 #include "zov_tdt/check_command.h"
 #include "zov_tdt/diff_command.h"
+#include "zov_tdt/explain_command.h"
 #include "zov_tdt/json_command.h"
 #include "zov_tdt/picture_command.h"
 #include "zov_tdt/show_command.h"
@@ -20,9 +21,9 @@ using namespace zov::tdt_tool;
 
 constexpr std::string_view help_text =
     "Usage: zov_tdt COMMAND [--textures | --no-textures] FILE...\n"
-    "       zov_tdt picture [-i INI] [-o FOLDER] [--columns] (--all | TEXTURE...)\n"
+    "       zov_tdt picture|explain [-i INI] [OPTION...] (--all | TEXTURE...)\n"
     "       zov_tdt --help | --version\n"
-    "Reads back a TDT file that zov_pre wrote, or draws the textures it describes.\n"
+    "Reads back a TDT file that zov_pre wrote; draws and explains its textures.\n"
     "\n"
     "Commands:\n"
     "  show FILE    print the listing that zov_pre -p printed when it wrote FILE\n"
@@ -32,16 +33,16 @@ constexpr std::string_view help_text =
     "  picture      write TEXTURE.png as zov_pre composes it from the WADs that\n"
     "               zov.ini (or -i INI) names, into the current folder (or -o\n"
     "               FOLDER); --columns marks the shared columns in rows below it\n"
+    "  explain      say why each texture's record is what it is (--json: as JSON)\n"
     "\n"
     "Options:\n"
     "  --textures     read FILE as holding a texture section\n"
     "  --no-textures  read FILE as holding none\n"
     "Without them the reading that ends exactly at the end of the file is taken.\n"
     "\n"
-    "Exit status: 0 done (diff: same; check: every rule holds; picture: all drawn);\n"
-    "1 diff: the files differ, check: a rule is broken, picture: one was not drawn;\n"
-    "2 trouble: a file that can't be read, or that reads both ways or neither way.\n"
-    "\n"
+    "Exit status: 0 done; 1 diff: the files differ, check: a rule is broken, picture:\n"
+    "one was not drawn, explain: a name is not defined; 2 trouble: a wrong command\n"
+    "line, a file that can't be read, or that reads both ways or neither way.\n"
     "The manual: man zov_tdt (zov_tdt.txt beside zov_tdt.exe on Windows).\n";
 
 struct Command {
@@ -52,8 +53,9 @@ struct Command {
 // The one table of commands: the word after zov_tdt names the command. A new command
 // is dispatched by adding its line here, and its line to help_text.
 constexpr Command commands[] = {
-    {"show", run_show_command},   {"json", run_json_command},       {"diff", run_diff_command},
-    {"check", run_check_command}, {"picture", run_picture_command},
+    {"show", run_show_command},       {"json", run_json_command},
+    {"diff", run_diff_command},       {"check", run_check_command},
+    {"picture", run_picture_command}, {"explain", run_explain_command},
 };
 
 int dispatch(const std::vector<std::string>& arguments) {

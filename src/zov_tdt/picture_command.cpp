@@ -5,13 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <optional>
 #include <unordered_set>
 
 #include "base/console.h"
 #include "base/fatal_error.h"
-#include "inputs/configuration_reader.h"
 #include "inputs/wad_set.h"
 #include "texture/texture_analysis.h"
 #include "texture/texture_definitions.h"
@@ -20,6 +18,7 @@
 #include "zov_tdt/picture_colours.h"
 #include "zov_tdt/picture_options.h"
 #include "zov_tdt/png_file.h"
+#include "zov_tdt/texture_sources.h"
 
 namespace zov::tdt_tool {
 
@@ -51,7 +50,8 @@ class PictureMaker {
             return all_written;
         }
         for (const std::string& requested : options_.names) {
-            const std::optional<std::int32_t> k = find_definition(texture1, listed, requested);
+            const std::optional<std::int32_t> k =
+                find_texture_definition(texture1, listed, requested);
             if (k)
                 all_written = make_picture(texture1, *k) && all_written;
             else {
@@ -65,22 +65,6 @@ class PictureMaker {
     }
 
   private:
-    // The first definition whose name matches requested as the lump index compares
-    // names. A name longer than 8 bytes matches none.
-    std::optional<std::int32_t> find_definition(const ByteReader& texture1, std::int32_t listed,
-                                                const std::string& requested) const {
-        if (requested.size() > 8)
-            return std::nullopt;
-        const LumpName wanted = make_lump_name(requested);
-        for (std::int32_t k = 0; k < listed; ++k) {
-            const auto definition =
-                read_texture_definition(texture1, definition_offset(texture1, k));
-            if (definition && lump_names_match(definition->name, wanted))
-                return k;
-        }
-        return std::nullopt;
-    }
-
     // With --all: definition k, unless a definition before it has a matching name
     // (whose picture it would overwrite). seen holds the keys of the names drawn.
     bool make_listed(const ByteReader& texture1, std::int32_t k,
@@ -189,37 +173,20 @@ class PictureMaker {
 
 // Reads the configuration, opens the WADs and makes the pictures. Returns the exit status.
 int make_pictures(PictureRun& run, const PictureOptions& options) {
-    run.settings.alternate_configuration = options.configuration.has_value();
-    run.settings.configuration_path = options.configuration.value_or("");
-    read_configuration(run.settings, run.console);
-    require_iwad_path(run.settings);
-    OpenWads sources = open_wads(run.settings, run.wads, run.console);
-
-    OpenWad& texture_wad = sources.texture_wad();
-    const LumpNode* node =
-        find_texture1_or_say_so(run.wads, sources.texture_kind(), *texture_wad.file,
-                                texture_wad.indexed.directory, run.console);
-    if (node == nullptr)
+    OpenWads sources;
+    const std::optional<std::vector<std::uint8_t>> texture1 =
+        open_texture_sources(options.configuration, run.settings, run.wads, sources, run.console);
+    if (!texture1)
         return exit_finding;
-    const DirectoryEntry& entry =
-        texture_wad.indexed.directory.entries[static_cast<std::size_t>(node->directory_index)];
-    require_allocatable(entry.size);
-    // A copy: the patches are read through the same file's buffer.
-    const ByteReader lump = texture_wad.file->read_lump(entry, node->directory_index, run.console);
-    std::vector<std::uint8_t> texture1(lump.size());
-    for (std::size_t i = 0; i < texture1.size(); ++i)
-        texture1[i] = *lump.u8(static_cast<std::int64_t>(i));
 
     std::error_code error;
     std::filesystem::create_directories(options.folder, error);
     if (error)
         fail("Can't make the folder " + options.folder.string() + ": " + error.message());
     PictureMaker maker(run, sources, options);
-    const bool made = maker.make_all(ByteReader(texture1));
+    const bool made = maker.make_all(ByteReader(*texture1));
     // Pictures drawn from a WAD that was cut short meanwhile hold zeros for what it lost.
-    sources.iwad.file->require_intact();
-    if (sources.pwad)
-        sources.pwad->file->require_intact();
+    require_sources_intact(sources);
     return made ? exit_done : exit_finding;
 }
 
@@ -234,17 +201,7 @@ int run_picture_command(const std::vector<std::string>& arguments) {
     }
     Console console(stdout);
     PictureRun run(console);
-    try {
-        const int status = make_pictures(run, options);
-        console.flush();
-        return status;
-    } catch (const FatalError& error) {
-        console.line(error.what());
-    } catch (const std::bad_alloc&) {
-        console.line("==    Error: Out of memory");
-    }
-    console.flush();
-    return exit_finding;
+    return run_on_wads(console, [&] { return make_pictures(run, options); });
 }
 
 } // namespace zov::tdt_tool

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "zov_tdt/texture_sources.h"
+
 namespace zov::tdt_tool {
 
 namespace {
@@ -46,11 +48,7 @@ std::string parse_picture_options(const std::vector<std::string>& arguments,
             return "unknown option " + argument;
         }
     }
-    if (options.all && !options.names.empty())
-        return "--all and texture names exclude each other";
-    if (!options.all && options.names.empty())
-        return "name the textures, or give --all";
-    return {};
+    return texture_choice_problem(options.all, options.names);
 }
 
 std::string picture_file_name(const LumpName& name) {
