@@ -96,7 +96,7 @@ def check_pictures(label, textures, folder):
         path = os.path.join(folder, json_name(texture["name"]).decode("latin-1") + ".png")
         if not os.path.exists(path):
             continue
-        alpha = Image.open(path).getchannel("A")
+        alpha = Image.open(path).convert("RGBA").getchannel("A")
         width, height = alpha.size
         pixels = alpha.load()
         holes, first = 0, None
