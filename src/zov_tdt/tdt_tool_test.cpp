@@ -119,6 +119,36 @@ TEST(TdtCheck, OneLinePerBrokenRule) {
     EXPECT_EQ(broken_rules(with_textures({texture("GOOD", 4, 2, 1, {0, 1, 1, 0})})), Lines{});
 }
 
+TEST(TdtCheck, SummaryCountsRecordsAndNames) {
+    // A map of patch_count 2 without a 1 counts as no shared column.
+    TdtContents contents =
+        with_textures({texture("GLASS", 4, 1, 1), texture("DOUBLE", 4, 2, 1, {0, 1, 1, 0}),
+                       texture("NOSHARE", 2, 2, 0, {0, 0}), texture("PLAIN", 4, 1, 0)},
+                      9);
+    names(contents, ListSection::flats) = {name("F1"), name("F2"), name("F3")};
+    names(contents, ListSection::painful_flats) = {name("F1"), name("F1")};
+    names(contents, ListSection::colormaps) = {name("FOGMAP")};
+    EXPECT_EQ(check_summary("a.tdt", contents),
+              "a.tdt: 4 textures (2 see-through, 1 with shared columns), 3 flats, 2 painful, "
+              "0 on the grid, 0 64K lumps, 1 colormaps");
+    EXPECT_EQ(check_summary("b.tdt", TdtContents{}),
+              "b.tdt: 0 textures (0 see-through, 0 with shared columns), 0 flats, 0 painful, "
+              "0 on the grid, 0 64K lumps, 0 colormaps");
+}
+
+TEST(TdtInput, QuietOnlyWhereTaken) {
+    const auto quiet = parse_command_arguments({"a.tdt", "--quiet"}, "check", 1, true);
+    ASSERT_TRUE(quiet);
+    EXPECT_TRUE(quiet->quiet);
+    EXPECT_EQ(quiet->files, Lines{"a.tdt"});
+    // After -- it is a file name; a command that doesn't take it refuses it.
+    const auto named = parse_command_arguments({"--", "--quiet"}, "check", 1, true);
+    ASSERT_TRUE(named);
+    EXPECT_FALSE(named->quiet);
+    EXPECT_EQ(named->files, Lines{"--quiet"});
+    EXPECT_FALSE(parse_command_arguments({"--quiet", "a.tdt"}, "show", 1));
+}
+
 TEST(TdtInput, NamesForPeople) {
     EXPECT_EQ(display_name(name("STARTAN3")), "STARTAN3");
     EXPECT_EQ(display_name(name("AB")), "AB");
