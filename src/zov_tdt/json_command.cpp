@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "zov_tdt/json_text.h"
 #include "zov_tdt/tdt_input.h"
 
 namespace zov::tdt_tool {
@@ -10,24 +11,6 @@ namespace zov::tdt_tool {
 namespace {
 
 using tdt_layout::ListSection;
-
-std::string json_name(const LumpName& name) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text = "\"";
-    for (const std::uint8_t byte : name) {
-        if (byte == '"' || byte == '\\') {
-            text += '\\';
-            text += static_cast<char>(byte);
-        } else if (byte >= 0x20 && byte < 0x7f) {
-            text += static_cast<char>(byte);
-        } else {
-            text += "\\u00";
-            text += hex[byte >> 4];
-            text += hex[byte & 15];
-        }
-    }
-    return text + "\"";
-}
 
 // A column map of 0 and 1 bytes as a string of digits; one holding other bytes as an
 // array of its byte values, so that nothing is lost.
@@ -49,7 +32,7 @@ std::string json_column_map(const TextureRecord& record) {
 
 std::string json_record(const TextureRecord& record) {
     const TextureRecordFields& f = record.fields;
-    return "{\"name\": " + json_name(f.name) + ", \"width\": " + std::to_string(f.width) +
+    return "{" + json_name_members(f.name) + ", \"width\": " + std::to_string(f.width) +
            ", \"height\": " + std::to_string(f.height) +
            ", \"patch_count\": " + std::to_string(f.patch_count) +
            ", \"transparent\": " + std::to_string(f.transparent) +
@@ -76,7 +59,7 @@ void write_json_textures(const std::optional<TextureSection>& textures, const Si
 std::string json_names(const std::vector<LumpName>& names) {
     std::string text = "[";
     for (std::size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : ", ") + json_name(names[i]);
+        text += (i == 0 ? "" : ", ") + json_list_name(names[i]);
     return text + "]";
 }
 
