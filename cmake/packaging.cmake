@@ -15,8 +15,11 @@ set(zov_example_files
     ${PROJECT_BINARY_DIR}/example/pwad.wad)
 
 if(WIN32)
-  # One folder: zov_pre.exe beside its documentation, licence and example. Text files
-  # get CR LF line ends, as Windows editors expect.
+  # One folder: zov_pre.exe beside its documentation, licence and example. It is named
+  # zov_pre whatever the version, so that the .zip (named for its version) unpacks into
+  # the folder that README.txt and README.md name in their commands (C:\zov_pre). Text
+  # files get CR LF line ends, as Windows editors expect.
+  set(zov_windows_folder zov_pre)
   set(zov_windows_text ${PROJECT_BINARY_DIR}/windows-text)
   configure_file(${PROJECT_SOURCE_DIR}/docs/README-windows.txt ${zov_windows_text}/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
@@ -37,14 +40,14 @@ if(WIN32)
       list(APPEND zov_manual_texts ${zov_manual_text})
     endforeach()
     add_custom_target(zov_manual_text ALL DEPENDS ${zov_manual_texts})
-    install(FILES ${zov_manual_texts} DESTINATION .)
+    install(FILES ${zov_manual_texts} DESTINATION ${zov_windows_folder})
   else()
     message(WARNING "groff not found: the .zip will not carry zov_pre.txt and zov_tdt.txt (apt-get install groff-base)")
   endif()
-  install(TARGETS zov_pre zov_tdt RUNTIME DESTINATION .)
+  install(TARGETS zov_pre zov_tdt RUNTIME DESTINATION ${zov_windows_folder})
   install(FILES ${zov_windows_text}/README.txt ${zov_windows_text}/LICENSE
-                ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-  install(FILES ${zov_example_files} DESTINATION examples)
+                ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${zov_windows_folder})
+  install(FILES ${zov_example_files} DESTINATION ${zov_windows_folder}/examples)
 else()
   install(TARGETS zov_pre zov_tdt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The manual pages are installed compressed, as man-db and Debian expect.
@@ -96,7 +99,8 @@ set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # The install's one folder is the .zip's top level (see zov_windows_folder).
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   set(CPACK_GENERATOR TGZ DEB)
   # Debian package names allow no "_".

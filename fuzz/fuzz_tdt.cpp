@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         (void)zov::tdt_tool::tdt_json(contents);
         (void)zov::tdt_tool::broken_rules(contents);
+        (void)zov::tdt_tool::check_summary("fuzz.tdt", contents);
     }
     return 0;
 }

@@ -170,9 +170,13 @@ def listing_without_messages(out):
     return b"".join(line for line in out.splitlines(keepends=True) if not line.startswith(b"=="))
 
 
-def json_bytes(text):
-    """The bytes a JSON name string stands for: every character is one byte."""
-    return text.encode("latin-1")
+def json_bytes(entry):
+    """The 8 bytes a JSON name stands for: its "name_bytes" where it has them, else its
+    name padded with NULs; every character is one byte. entry is a record, a list's
+    object or a list's string."""
+    if isinstance(entry, dict):
+        entry = entry.get("name_bytes", entry["name"])
+    return entry.encode("latin-1").ljust(8, b"\0")
 
 
 def check_read_back(label, tool, tdt, stdout, records, found):
@@ -202,7 +206,7 @@ def check_read_back(label, tool, tdt, stdout, records, found):
         if column_map is not None:
             column_map = bytes(int(c) for c in column_map)
         json_records.append(
-            (json_bytes(r["name"]),)
+            (json_bytes(r),)
             + tuple(r[key] for key in ("width", "height", "patch_count", "transparent"))
             + (column_map,)
         )

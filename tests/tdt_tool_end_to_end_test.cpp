@@ -71,6 +71,7 @@ TEST(TdtToolEndToEnd, WrongUseIsOneLineAndStatus2) {
         {"diff", "a.tdt"},
         {"json", "--bogus", "a.tdt"},
         {"check", "--textures", "--no-textures", "a.tdt"},
+        {"show", "--quiet", "a.tdt"},
         {"show", "missing.tdt"},
     };
     for (const auto& use : uses) {
@@ -92,7 +93,16 @@ TEST(TdtToolEndToEnd, WrittenFilesCheckAndCompare) {
         EXPECT_EQ(result.status, 0) << command << ": " << result.err;
         EXPECT_EQ(result.err, "");
     }
-    EXPECT_EQ(run_tdt_tool_in(dir.path(), {"check", "a.tdt"}).out, "");
+    EXPECT_EQ(run_tdt_tool_in(dir.path(), {"check", "a.tdt"}).out,
+              "a.tdt: 2 textures (0 see-through, 1 with shared columns), 1 flats, 0 painful, 0 "
+              "on the grid, 0 64K lumps, 0 colormaps\n");
+    for (const auto& quiet : {std::vector<std::string>{"check", "--quiet", "a.tdt"},
+                              std::vector<std::string>{"check", "a.tdt", "--quiet"}}) {
+        const ProgramResult result = run_tdt_tool_in(dir.path(), quiet);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+    }
 
     const ProgramResult same = run_tdt_tool_in(dir.path(), {"diff", "a.tdt", "a.tdt"});
     EXPECT_EQ(same.status, 0);
@@ -129,10 +139,13 @@ TEST(TdtToolEndToEnd, DamagedFiles) {
     bytes = read_file(dir / "a.tdt");
     bytes[4 + 14] = 2;
     write_file(dir / "flag.tdt", bytes);
-    const ProgramResult flag = run_tdt_tool_in(dir.path(), {"check", "flag.tdt"});
-    EXPECT_EQ(flag.status, 1);
-    EXPECT_EQ(flag.out, "flag.tdt: texture PLAIN at offset 4: transparent is 2; it must be 0 "
-                        "or 1\n");
+    // --quiet drops the summary only: a broken rule is still said.
+    for (const char* quiet : {"--textures", "--quiet"}) {
+        const ProgramResult flag = run_tdt_tool_in(dir.path(), {"check", quiet, "flag.tdt"});
+        EXPECT_EQ(flag.status, 1);
+        EXPECT_EQ(flag.out, "flag.tdt: texture PLAIN at offset 4: transparent is 2; it must be "
+                            "0 or 1\n");
+    }
     EXPECT_EQ(run_tdt_tool_in(dir.path(), {"show", "flag.tdt"}).status, 0);
 }
 

@@ -1,5 +1,7 @@
 #include "zov_tdt/check_command.h"
 
+#include <algorithm>
+
 #include "zov_tdt/tdt_input.h"
 
 namespace zov::tdt_tool {
@@ -31,7 +33,33 @@ void record_rules(const TextureRecord& record, std::vector<std::string>& broken)
     }
 }
 
+// "N what" for a list section.
+std::string list_count(const TdtContents& contents, ListSection section, std::string_view what) {
+    return std::to_string(contents.list(section).names.size()) + " " + std::string(what);
+}
+
 } // namespace
+
+std::string check_summary(const std::string& path, const TdtContents& contents) {
+    std::size_t textures = 0;
+    std::size_t see_through = 0;
+    std::size_t shared = 0;
+    if (contents.textures) {
+        for (const TextureRecord& record : contents.textures->records) {
+            ++textures;
+            see_through += record.fields.transparent == 1 ? 1 : 0;
+            const auto& map = record.column_map;
+            shared += std::find(map.begin(), map.end(), 1) != map.end() ? 1 : 0;
+        }
+    }
+    return path + ": " + std::to_string(textures) + " textures (" + std::to_string(see_through) +
+           " see-through, " + std::to_string(shared) + " with shared columns), " +
+           list_count(contents, ListSection::flats, "flats") + ", " +
+           list_count(contents, ListSection::painful_flats, "painful") + ", " +
+           list_count(contents, ListSection::grid_flats, "on the grid") + ", " +
+           list_count(contents, ListSection::lumps_64k, "64K lumps") + ", " +
+           list_count(contents, ListSection::colormaps, "colormaps");
+}
 
 std::vector<std::string> broken_rules(const TdtContents& contents) {
     std::vector<std::string> broken;
@@ -52,7 +80,7 @@ std::vector<std::string> broken_rules(const TdtContents& contents) {
 }
 
 int run_check_command(const std::vector<std::string>& arguments) {
-    const auto parsed = parse_command_arguments(arguments, "check", 1);
+    const auto parsed = parse_command_arguments(arguments, "check", 1, true);
     if (!parsed)
         return exit_trouble;
     const std::string& path = parsed->files[0];
@@ -66,11 +94,14 @@ int run_check_command(const std::vector<std::string>& arguments) {
         report(loaded.error);
         return exit_trouble;
     }
+    const std::vector<std::string> broken = broken_rules(*loaded.contents);
     std::string text;
-    for (const std::string& line : broken_rules(*loaded.contents))
+    for (const std::string& line : broken)
         text += path + ": " + line + "\n";
+    if (broken.empty() && !parsed->quiet)
+        text = check_summary(path, *loaded.contents) + "\n";
     print_out(text);
-    return text.empty() ? exit_done : exit_finding;
+    return broken.empty() ? exit_done : exit_finding;
 }
 
 } // namespace zov::tdt_tool

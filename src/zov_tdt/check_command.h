@@ -15,7 +15,14 @@ namespace zov::tdt_tool {
 // reading itself holds the file to those.
 std::vector<std::string> broken_rules(const TdtContents& contents);
 
-// arguments: those after the word "check". Returns 0 when every rule holds, 1 when
+// The line printed when every rule holds, without its newline: "PATH: N textures
+// (N see-through, N with shared columns), N flats, N painful, N on the grid, N 64K
+// lumps, N colormaps", counting the records (transparent 1; a column map holding a 1)
+// and the names of each list.
+std::string check_summary(const std::string& path, const TdtContents& contents);
+
+// arguments: those after the word "check"; --quiet leaves out the summary line.
+// Returns 0 when every rule holds, 1 when
 // one is broken (a file that no reading fits included), 2 on trouble.
 int run_check_command(const std::vector<std::string>& arguments);
 

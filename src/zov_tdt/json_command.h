@@ -12,8 +12,9 @@ namespace zov::tdt_tool {
 
 // The contents as one JSON object: "textures" (null without a texture section, else
 // its texture_count and records), then the five name lists by their section names.
-// Names are strings of their 8 bytes with every byte outside printable ASCII written
-// as \u00XX, so the text is plain ASCII and says exactly which bytes the file holds.
+// A name is the string of its bytes up to the first NUL, with "name_bytes" (all 8)
+// beside it where other bytes follow that NUL: see json_text.h. The text is plain
+// ASCII and says exactly which bytes the file holds.
 std::string tdt_json(const TdtContents& contents);
 
 // The same text, handed to write a piece at a time.

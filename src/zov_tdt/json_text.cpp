@@ -1,6 +1,18 @@
 #include "zov_tdt/json_text.h"
 
+#include <algorithm>
+
 namespace zov::tdt_tool {
+
+namespace {
+
+// The name's bytes before its first NUL.
+std::span<const std::uint8_t> before_first_nul(const LumpName& name) {
+    const auto nul = std::find(name.begin(), name.end(), std::uint8_t{0});
+    return std::span<const std::uint8_t>(name.begin(), nul);
+}
+
+} // namespace
 
 std::string json_string(std::span<const std::uint8_t> bytes) {
     static constexpr char hex[] = "0123456789abcdef";
@@ -20,12 +32,23 @@ std::string json_string(std::span<const std::uint8_t> bytes) {
     return text + "\"";
 }
 
+bool has_bytes_after_nul(const LumpName& name) {
+    const std::size_t kept = before_first_nul(name).size();
+    return std::any_of(name.begin() + static_cast<std::ptrdiff_t>(kept), name.end(),
+                       [](std::uint8_t byte) { return byte != 0; });
+}
+
 std::string json_name_members(const LumpName& name) {
-    return "\"name\": " + json_string(name);
+    std::string text = "\"name\": " + json_string(before_first_nul(name));
+    if (has_bytes_after_nul(name))
+        text += ", \"name_bytes\": " + json_string(name);
+    return text;
 }
 
 std::string json_list_name(const LumpName& name) {
-    return json_string(name);
+    if (has_bytes_after_nul(name))
+        return "{" + json_name_members(name) + "}";
+    return json_string(before_first_nul(name));
 }
 
 } // namespace zov::tdt_tool

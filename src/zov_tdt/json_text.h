@@ -1,5 +1,4 @@
-// Names as JSON text, for the commands that print JSON: every command takes its names
-// from here, so that they read alike everywhere.
+// Names as JSON text, for the commands that print JSON.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +14,16 @@ namespace zov::tdt_tool {
 // which bytes stand there.
 std::string json_string(std::span<const std::uint8_t> bytes);
 
-// The members that give a name inside a JSON object: "name": the string of its 8 bytes.
+// True when bytes other than NUL follow the name's first NUL: its text up to that NUL
+// does not say all it holds.
+bool has_bytes_after_nul(const LumpName& name);
+
+// The members that give a name inside a JSON object: "name": its bytes up to the first
+// NUL, and, when has_bytes_after_nul, "name_bytes": all 8 bytes.
 std::string json_name_members(const LumpName& name);
 
-// A name as an element of a list: the string of its 8 bytes.
+// A name as an element of a list: the string of its bytes up to the first NUL, or,
+// when has_bytes_after_nul, an object of its json_name_members.
 std::string json_list_name(const LumpName& name);
 
 } // namespace zov::tdt_tool

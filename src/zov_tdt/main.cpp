@@ -29,7 +29,7 @@ constexpr std::string_view help_text =
     "  show FILE    print the listing that zov_pre -p printed when it wrote FILE\n"
     "  json FILE    print FILE whole as JSON\n"
     "  diff A B     print what changed from A to B, by texture and by list\n"
-    "  check FILE   print every broken rule of the format, one per line\n"
+    "  check FILE   print each broken rule, or a line of counts (not with --quiet)\n"
     "  picture      write TEXTURE.png as zov_pre composes it from the WADs that\n"
     "               zov.ini (or -i INI) names, into the current folder (or -o\n"
     "               FOLDER); --columns marks the shared columns in rows below it\n"

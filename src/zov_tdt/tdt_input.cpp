@@ -16,8 +16,10 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-std::string usage_line(std::string_view command, std::size_t file_count) {
+std::string usage_line(std::string_view command, std::size_t file_count, bool takes_quiet) {
     std::string line = "usage: zov_tdt " + std::string(command) + " [--textures | --no-textures]";
+    if (takes_quiet)
+        line += " [--quiet]";
     line += file_count == 1 ? " FILE" : " FILE_A FILE_B";
     return line;
 }
@@ -26,7 +28,7 @@ std::string usage_line(std::string_view command, std::size_t file_count) {
 
 std::optional<CommandArguments> parse_command_arguments(const std::vector<std::string>& arguments,
                                                         std::string_view command,
-                                                        std::size_t file_count) {
+                                                        std::size_t file_count, bool takes_quiet) {
     CommandArguments parsed;
     bool options_done = false;
     bool reading_named = false;
@@ -41,17 +43,20 @@ std::optional<CommandArguments> parse_command_arguments(const std::vector<std::s
             }
             parsed.reading = reading;
             reading_named = true;
+        } else if (!options_done && takes_quiet && argument == "--quiet") {
+            parsed.quiet = true;
         } else if (!options_done && argument == "--") {
             options_done = true;
         } else if (!options_done && argument.size() > 1 && argument[0] == '-') {
-            report("unknown option " + argument + "; " + usage_line(command, file_count));
+            report("unknown option " + argument + "; " +
+                   usage_line(command, file_count, takes_quiet));
             return std::nullopt;
         } else {
             parsed.files.push_back(argument);
         }
     }
     if (parsed.files.size() != file_count) {
-        report(usage_line(command, file_count));
+        report(usage_line(command, file_count, takes_quiet));
         return std::nullopt;
     }
     return parsed;

@@ -16,13 +16,16 @@ namespace zov::tdt_tool {
 struct CommandArguments {
     TextureReading reading = TextureReading::decide;
     std::vector<std::string> files;
+    bool quiet = false; // --quiet, for a command that takes it
 };
 
-// The files and --textures / --no-textures of a command that takes file_count files.
-// Anything else prints one line on standard error and gives nothing.
+// The files and --textures / --no-textures of a command that takes file_count files,
+// and --quiet when takes_quiet. Anything else prints one line on standard error and
+// gives nothing.
 std::optional<CommandArguments> parse_command_arguments(const std::vector<std::string>& arguments,
                                                         std::string_view command,
-                                                        std::size_t file_count);
+                                                        std::size_t file_count,
+                                                        bool takes_quiet = false);
 
 struct LoadedTdt {
     std::optional<TdtContents> contents;
