@@ -368,38 +368,32 @@ inline void note_column(Decoding& result, unsigned c, const DecodedColumn& colum
         result.all_covered = column.count == 1 && std::bit_cast<std::uint32_t>(*first) == whole;
 }
 
-// Decodes columns unwritten to columns - 1 into scratch, a column of a wall in one step
-// and any other by a walk of its posts (decode_column); columns before unwritten are
-// whole and not yet written. While every column so far is whole, none is written. The
-// work stops (over_budget) when it outgrows budget.
-Decoding decode_remaining_columns(const ByteReader& picture_bytes, unsigned unwritten,
-                                  unsigned columns, unsigned height, std::int64_t budget,
-                                  PictureScratch& scratch) {
+// Decodes columns whole to columns - 1 into scratch by walks of their posts
+// (decode_column); columns before whole are whole, and written only when some column is
+// not: a picture covered everywhere keeps no mask. Column whole is not whole, so a check
+// for whole columns would seldom pay here. The work stops (over_budget) when it outgrows
+// budget.
+Decoding decode_remaining_columns(const ByteReader& picture_bytes, unsigned whole, unsigned columns,
+                                  unsigned height, std::int64_t budget, PictureScratch& scratch) {
     // A copy of its own stays in registers while spans are written.
     const ByteReader picture = picture_bytes;
     Decoding result;
+    scratch.column_count = columns;
+    if (whole == columns) {
+        scratch.spans_used = 0;
+        result.whole_columns_unwritten = columns > 0;
+        return result;
+    }
     RowSpan* const spans = scratch.spans.data();
     PatchMask::Column* const column_out = scratch.columns.data();
     const std::int32_t* const starts = scratch.starts.data();
     // The one span of a column covered whole, compared as one word.
     static_assert(sizeof(RowSpan) == sizeof(std::uint32_t));
     const RowSpan whole_column{0, static_cast<std::uint16_t>(height)};
-    const auto whole = std::bit_cast<std::uint32_t>(whole_column);
-    std::size_t used = 0;
-    for (unsigned c = unwritten; c < columns; ++c) {
+    std::size_t used = write_whole_columns(whole, whole_column, spans, column_out);
+    for (unsigned c = whole; c < columns; ++c) {
         const std::int64_t pos = starts[c];
         prefetch_ahead(picture, pos);
-        if (budget > 0 && is_whole_column(picture, pos, height)) {
-            --budget;
-            spans[used] = whole_column;
-            column_out[c] = {static_cast<std::uint32_t>(used), 1};
-            ++used;
-            continue;
-        }
-        if (unwritten > 0) {
-            used = write_whole_columns(unwritten, whole_column, spans, column_out);
-            unwritten = 0;
-        }
         RowSpan* const first = spans + used;
         const DecodedColumn column =
             decode_column(picture, pos, height, first, budget, scratch.unordered);
@@ -407,14 +401,12 @@ Decoding decode_remaining_columns(const ByteReader& picture_bytes, unsigned unwr
             result.over_budget = true;
             return result;
         }
-        note_column(result, c, column, first, whole);
+        note_column(result, c, column, first, std::bit_cast<std::uint32_t>(whole_column));
         column_out[c] = {static_cast<std::uint32_t>(used),
                          static_cast<std::uint32_t>(column.count)};
         used += column.count;
     }
-    scratch.column_count = columns;
     scratch.spans_used = used;
-    result.whole_columns_unwritten = columns > 0 && unwritten == columns;
     return result;
 }
 
