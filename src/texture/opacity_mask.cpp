@@ -450,21 +450,36 @@ template <typename T> std::span<const T> keep(MaskArena& masks, const T* from, s
     return {to, count};
 }
 
+// Whether columns a and b hold the same spans, each span compared as one word.
+bool same_spans(const RowSpan* spans, PatchMask::Column a, PatchMask::Column b) {
+    if (a.count != b.count)
+        return false;
+    for (std::uint32_t i = 0; i < a.count; ++i) {
+        if (std::bit_cast<std::uint32_t>(spans[a.first + i]) !=
+            std::bit_cast<std::uint32_t>(spans[b.first + i]))
+            return false;
+    }
+    return true;
+}
+
 // The decoded picture as a mask in masks, with its runs of alike columns.
 const PatchMask* keep_mask(PictureScratch& scratch, MaskArena& masks) {
     const PatchMask::Column* columns = scratch.columns.data();
     const RowSpan* spans = scratch.spans.data();
-    scratch.run_starts.clear();
-    for (std::size_t c = 0; c < scratch.column_count; ++c) {
-        if (c == 0 || columns[c].count != columns[c - 1].count ||
-            !std::equal(spans + columns[c].first, spans + columns[c].first + columns[c].count,
-                        spans + columns[c - 1].first))
-            scratch.run_starts.push_back(static_cast<std::uint32_t>(c));
+    const std::size_t column_count = scratch.column_count;
+    // Room for a run a column, written straight in.
+    if (scratch.run_starts.size() < column_count)
+        scratch.run_starts.resize(column_count);
+    std::uint32_t* const run_starts = scratch.run_starts.data();
+    std::size_t runs = 0;
+    for (std::size_t c = 0; c < column_count; ++c) {
+        if (c == 0 || !same_spans(spans, columns[c], columns[c - 1]))
+            run_starts[runs++] = static_cast<std::uint32_t>(c);
     }
     PatchMask* mask = new (masks.allocate<PatchMask>(1)) PatchMask;
-    mask->columns = keep(masks, columns, scratch.column_count);
+    mask->columns = keep(masks, columns, column_count);
     mask->spans = keep(masks, spans, scratch.spans_used);
-    mask->run_starts = keep(masks, scratch.run_starts.data(), scratch.run_starts.size());
+    mask->run_starts = keep(masks, run_starts, runs);
     return mask;
 }
 
