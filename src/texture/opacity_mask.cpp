@@ -304,17 +304,17 @@ inline OrderedWalk walk_ordered_column(const ByteReader& picture, std::int64_t p
         ++posts;
         const std::int64_t next = pos + length + post_overhead;
         pos = next;
-        if (length == 0)
-            return next;
         const unsigned stop = top + length;
+        // An empty post out of order sends the column to the sorting walk too: rare, and
+        // one test less for every other post.
         if (top < last_top || stop > 256) {
             in_order = false;
             return std::int64_t{-1};
         }
         last_top = top;
-        if (top >= height)
-            return next;
         const int bottom = static_cast<int>(std::min(stop, height));
+        if (static_cast<int>(top) >= bottom) // empty, or from height on
+            return next;
         if (static_cast<int>(top) <= last_end) {
             last_end = std::max(last_end, bottom);
             out[-1].end = static_cast<std::uint16_t>(last_end);
