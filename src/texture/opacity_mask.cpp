@@ -390,6 +390,7 @@ Decoding decode_remaining_columns(const ByteReader& picture_bytes, unsigned whol
     // The one span of a column covered whole, compared as one word.
     static_assert(sizeof(RowSpan) == sizeof(std::uint32_t));
     const RowSpan whole_column{0, static_cast<std::uint16_t>(height)};
+    const auto whole_word = std::bit_cast<std::uint32_t>(whole_column);
     std::size_t used = write_whole_columns(whole, whole_column, spans, column_out);
     for (unsigned c = whole; c < columns; ++c) {
         const std::int64_t pos = starts[c];
@@ -401,7 +402,7 @@ Decoding decode_remaining_columns(const ByteReader& picture_bytes, unsigned whol
             result.over_budget = true;
             return result;
         }
-        note_column(result, c, column, first, std::bit_cast<std::uint32_t>(whole_column));
+        note_column(result, c, column, first, whole_word);
         column_out[c] = {static_cast<std::uint32_t>(used),
                          static_cast<std::uint32_t>(column.count)};
         used += column.count;
