@@ -15,6 +15,25 @@ using Stamp = TextureScratch::Stamp;
 using RowInterval = TextureScratch::RowInterval;
 using ActiveStamp = TextureScratch::ActiveStamp;
 
+// Sorts items by key with an insertion sort while they are few (a texture's stamps, a
+// column's rows: a handful, often in order already, which it takes in a pass), with
+// std::sort beyond.
+template <typename T, typename Key> void sort_few_by(std::vector<T>& items, Key key) {
+    constexpr std::size_t few = 16;
+    if (items.size() > few) {
+        std::sort(items.begin(), items.end(),
+                  [&](const T& a, const T& b) { return key(a) < key(b); });
+        return;
+    }
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        const T item = items[i];
+        std::size_t j = i;
+        for (; j > 0 && key(item) < key(items[j - 1]); --j)
+            items[j] = items[j - 1];
+        items[j] = item;
+    }
+}
+
 // Adds the rows of texture column x that stamp covers.
 void add_rows(const Stamp& stamp, std::int32_t x, std::int32_t height,
               std::vector<RowInterval>& rows) {
@@ -35,8 +54,7 @@ void add_rows(const Stamp& stamp, std::int32_t x, std::int32_t height,
 
 // Whether the rows of one column leave a gap in [0, height).
 bool leaves_gap(std::vector<RowInterval>& rows, std::int32_t height) {
-    std::sort(rows.begin(), rows.end(),
-              [](const RowInterval& a, const RowInterval& b) { return a.begin < b.begin; });
+    sort_few_by(rows, [](const RowInterval& row) { return row.begin; });
     std::int32_t covered = 0;
     for (const RowInterval& interval : rows) {
         if (interval.begin > covered)
@@ -87,8 +105,7 @@ void drop_repeated_stamps(std::vector<Stamp>& stamps) {
     auto key = [](const Stamp& s) {
         return std::tuple(s.first_column, s.origin_x, s.origin_y, s.patch);
     };
-    std::sort(stamps.begin(), stamps.end(),
-              [&](const Stamp& a, const Stamp& b) { return key(a) < key(b); });
+    sort_few_by(stamps, key);
     stamps.erase(std::unique(stamps.begin(), stamps.end(),
                              [&](const Stamp& a, const Stamp& b) { return key(a) == key(b); }),
                  stamps.end());
