@@ -15,9 +15,9 @@ using Stamp = TextureScratch::Stamp;
 using RowInterval = TextureScratch::RowInterval;
 using ActiveStamp = TextureScratch::ActiveStamp;
 
-// Sorts items by key with an insertion sort while they are few (a texture's stamps, a
-// column's rows: a handful, often in order already, which it takes in a pass), with
-// std::sort beyond.
+// Sorts items by key with an insertion sort while they are few (a texture's stamps and
+// edges, a column's rows: a handful, often in order already, which it takes in a pass),
+// with std::sort beyond.
 template <typename T, typename Key> void sort_few_by(std::vector<T>& items, Key key) {
     constexpr std::size_t few = 16;
     if (items.size() > few) {
@@ -119,7 +119,7 @@ void stamp_edges(std::int32_t width, const std::vector<Stamp>& stamps,
         edges.push_back(stamp.first_column);
         edges.push_back(std::min(stamp.end_column, width));
     }
-    std::sort(edges.begin(), edges.end());
+    sort_few_by(edges, [](std::int32_t column) { return column; });
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
 }
 
@@ -225,7 +225,7 @@ bool has_see_through_pixel(std::int32_t width, std::int32_t height, TextureScrat
 // whether any column is marked.
 bool mark_shared_columns(std::vector<TextureScratch::ColumnEdge>& edges,
                          std::vector<std::uint8_t>& column_map) {
-    std::sort(edges.begin(), edges.end());
+    sort_few_by(edges, [](const TextureScratch::ColumnEdge& edge) { return edge.column; });
     const auto width = static_cast<std::int32_t>(column_map.size());
     bool any = false;
     std::int32_t count = 0;
