@@ -34,9 +34,10 @@ template <typename T, typename Key> void sort_few_by(std::vector<T>& items, Key 
     }
 }
 
-// Adds the rows of texture column x that stamp covers.
-void add_rows(const Stamp& stamp, std::int32_t x, std::int32_t height,
-              std::vector<RowInterval>& rows) {
+// Adds the rows of texture column x that stamp covers. Inline, as is leaves_gap: the
+// sweep calls them for every stamp of every column it checks.
+inline void add_rows(const Stamp& stamp, std::int32_t x, std::int32_t height,
+                     std::vector<RowInterval>& rows) {
     const std::int32_t patch_height = stamp.patch->patch.height;
     auto add = [&](std::int32_t begin, std::int32_t end) {
         begin = std::max(begin + stamp.origin_y, 0);
@@ -53,7 +54,7 @@ void add_rows(const Stamp& stamp, std::int32_t x, std::int32_t height,
 }
 
 // Whether the rows of one column leave a gap in [0, height).
-bool leaves_gap(std::vector<RowInterval>& rows, std::int32_t height) {
+inline bool leaves_gap(std::vector<RowInterval>& rows, std::int32_t height) {
     sort_few_by(rows, [](const RowInterval& row) { return row.begin; });
     std::int32_t covered = 0;
     for (const RowInterval& interval : rows) {
