@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -75,12 +77,18 @@ class ByteReader {
         if (!has(off, 4 * static_cast<std::int64_t>(out.size())))
             return false;
         const std::uint8_t* from = bytes_.data() + off;
-        for (std::int32_t& value : out) {
-            value = static_cast<std::int32_t>(static_cast<std::uint32_t>(from[0]) |
-                                              static_cast<std::uint32_t>(from[1]) << 8 |
-                                              static_cast<std::uint32_t>(from[2]) << 16 |
-                                              static_cast<std::uint32_t>(from[3]) << 24);
-            from += 4;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The file's byte order: one copy (a picture's column table, read per picture).
+            if (!out.empty())
+                std::memcpy(out.data(), from, out.size_bytes());
+        } else {
+            for (std::int32_t& value : out) {
+                value = static_cast<std::int32_t>(static_cast<std::uint32_t>(from[0]) |
+                                                  static_cast<std::uint32_t>(from[1]) << 8 |
+                                                  static_cast<std::uint32_t>(from[2]) << 16 |
+                                                  static_cast<std::uint32_t>(from[3]) << 24);
+                from += 4;
+            }
         }
         return true;
     }

@@ -198,7 +198,8 @@ std::size_t write_whole_columns(std::size_t count, RowSpan whole, RowSpan* spans
 }
 
 // is_whole_column for a column near the end of the picture: each byte checked.
-bool is_whole_column_near_end(const ByteReader& picture, std::int64_t pos, unsigned height) {
+[[gnu::noinline]] bool is_whole_column_near_end(const ByteReader& picture, std::int64_t pos,
+                                                unsigned height) {
     const auto head = picture.bytes<2>(pos);
     if (!head || (*head)[0] != 0 || (*head)[1] < height)
         return false;
@@ -225,17 +226,19 @@ void prefetch_ahead(const ByteReader& picture, std::int64_t pos) {
 }
 
 // The number of whole columns from column 0 on, before the first that is not. Kept
-// apart from the walk below, this loop holds all it uses in registers: most pictures
-// are whole columns from side to side.
-unsigned count_leading_whole_columns(const ByteReader& picture, const std::int32_t* starts,
-                                     unsigned columns, unsigned height) {
-    unsigned c = 0;
-    for (; c < columns; ++c) {
-        prefetch_ahead(picture, starts[c]);
-        if (!is_whole_column(picture, starts[c], height))
+// apart from the walk below and not inlined into it, this loop holds all it uses in
+// registers: most pictures are whole columns from side to side.
+[[gnu::noinline]] unsigned count_leading_whole_columns(const ByteReader picture,
+                                                       const std::int32_t* starts, unsigned columns,
+                                                       unsigned height) {
+    const std::int32_t* const end = starts + columns;
+    const std::int32_t* start = starts;
+    for (; start != end; ++start) {
+        prefetch_ahead(picture, *start);
+        if (!is_whole_column(picture, *start, height))
             break;
     }
-    return c;
+    return static_cast<unsigned>(start - starts);
 }
 
 // What decoding the columns found.
@@ -248,19 +251,14 @@ struct Decoding {
     bool whole_columns_unwritten = false;
 };
 
-// Decodes the columns into scratch, each column's posts walked straight into its
-// spans while they come top row first without wrapping past row 255, as nearly every
-// picture's do: each post is merged into the spans as it comes, rows from height on left
-// out, which gives the same spans as sorting and merging them. A column whose posts
-// come out of order is walked again, and its spans sorted and merged. The work stops
-// (over_budget) when it outgrows what the picture's size allows.
-Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsigned height,
-                        PictureScratch& scratch) {
-    // A copy of its own stays in registers while spans are written.
-    const ByteReader picture = picture_bytes;
-    Decoding result;
-    std::int64_t budget = static_cast<std::int64_t>(picture.size()) / post_overhead +
-                          static_cast<std::int64_t>(columns) + 16;
+// Makes room in scratch for the spans and columns of a picture of columns columns and
+// reads its column table into scratch.starts (the caller counted the columns it holds).
+// Returns the budget of posts the walks may take: more than one a column and one for
+// every 4 bytes (a post's least), so only chains that columns share run over it.
+std::int64_t prepare_decoding(const ByteReader& picture, unsigned columns,
+                              PictureScratch& scratch) {
+    const std::int64_t budget = static_cast<std::int64_t>(picture.size()) / post_overhead +
+                                static_cast<std::int64_t>(columns) + 16;
     // A post walked in order adds at most one span; walked out of order, at most two
     // (one that wraps past row 255 is split), and merging only lessens them. The budget
     // bounds the posts walked, so room for all the spans is made once, with a column's
@@ -270,99 +268,158 @@ Decoding decode_columns(const ByteReader& picture_bytes, unsigned columns, unsig
         scratch.spans.resize(room);
     if (scratch.columns.size() < columns)
         scratch.columns.resize(columns);
+    scratch.starts.resize(columns);
+    picture.i32s(column_table_offset, scratch.starts);
+    return budget;
+}
+
+// What the walk of one column's posts in order found.
+struct OrderedWalk {
+    RowSpan* end = nullptr;   // past the last span written
+    std::int64_t stop_at = 0; // where the walk stopped
+    bool in_order = true;     // false: a post came above the one before it, or wrapped
+    bool terminated = false;  // the walk reached the end byte 0xFF
+};
+
+// Walks the posts of the column at pos straight into spans from out on, while they come
+// top row first without wrapping past row 255: each post is merged into the spans as it
+// comes, rows from height on left out, which gives the same spans as sorting and merging
+// them. Stops at a post out of order (in_order false), at the end byte or where the data
+// ends. Each post walked costs one of budget, taken when the walk ends: a walk moves on
+// by at least 4 bytes a post, so it ends by itself, and at most 128 spans (each begins at
+// least two rows after the one before) are written past what budget allowed. Inline:
+// the decoder's loop.
+inline OrderedWalk walk_ordered_column(const ByteReader& picture, std::int64_t pos, unsigned height,
+                                       RowSpan* out, std::int64_t& budget) {
+    unsigned last_top = 0;
+    int last_end = -1; // of the column's last span, -1 before its first
+    bool in_order = true;
+    bool terminated = false;
+    std::int64_t posts = 0;
+    const std::int64_t stop_at = picture.walk_heads(pos, [&](unsigned top, unsigned length) {
+        if (top == 0xFF) {
+            terminated = true;
+            return std::int64_t{-1};
+        }
+        ++posts;
+        const std::int64_t next = pos + length + post_overhead;
+        pos = next;
+        const unsigned stop = top + length;
+        // An empty post out of order sends the column to the sorting walk too: rare, and
+        // one test less for every other post.
+        if (top < last_top || stop > 256) {
+            in_order = false;
+            return std::int64_t{-1};
+        }
+        last_top = top;
+        const int bottom = static_cast<int>(std::min(stop, height));
+        if (static_cast<int>(top) >= bottom) // empty, or from height on
+            return next;
+        if (static_cast<int>(top) <= last_end) {
+            last_end = std::max(last_end, bottom);
+            out[-1].end = static_cast<std::uint16_t>(last_end);
+        } else {
+            *out++ = {static_cast<std::uint16_t>(top), static_cast<std::uint16_t>(bottom)};
+            last_end = bottom;
+        }
+        return next;
+    });
+    budget -= posts;
+    return {out, stop_at, in_order, terminated};
+}
+
+// One column's spans and how its data ended.
+struct DecodedColumn {
+    std::size_t count = 0;
+    ColumnEnd end = ColumnEnd::terminated;
+};
+
+// Decodes the column at pos into spans from first on: walked in order or, when its
+// posts come out of order, walked again and its spans sorted and merged. budget < 0
+// after it when the walks ran over budget.
+inline DecodedColumn decode_column(const ByteReader& picture, std::int64_t pos, unsigned height,
+                                   RowSpan* first, std::int64_t& budget,
+                                   std::vector<RowSpan>& unordered) {
+    const std::int64_t budget_before = budget;
+    const OrderedWalk walk = walk_ordered_column(picture, pos, height, first, budget);
+    // The walk ends at the end byte 0xFF, or where the data ends: cut short. The end
+    // byte may be the picture's last, with no byte after it.
+    DecodedColumn column{static_cast<std::size_t>(walk.end - first),
+                         walk.terminated || picture.u8(walk.stop_at) == 0xFF
+                             ? ColumnEnd::terminated
+                             : ColumnEnd::cut_short};
+    if (!walk.in_order) {
+        budget = budget_before;
+        if (!walk_unordered_column(picture, pos, height, first, column.count, column.end, budget,
+                                   unordered))
+            budget = -1;
+    }
+    return column;
+}
+
+// Notes in result what column c, whose spans begin at first, adds: where the data was
+// first cut short, and whether every column so far is covered whole.
+inline void note_column(Decoding& result, unsigned c, const DecodedColumn& column,
+                        const RowSpan* first, std::uint32_t whole) {
+    if (column.end == ColumnEnd::cut_short && result.first_cut < 0)
+        result.first_cut = c;
+    // Once a column has a gap the picture is see-through: no more checks.
+    if (result.all_covered)
+        result.all_covered = column.count == 1 && std::bit_cast<std::uint32_t>(*first) == whole;
+}
+
+// Decodes columns whole to columns - 1 into scratch by walks of their posts
+// (decode_column); columns before whole are whole, and written only when some column is
+// not: a picture covered everywhere keeps no mask. Column whole is not whole, so a check
+// for whole columns would seldom pay here. The work stops (over_budget) when it outgrows
+// budget.
+Decoding decode_remaining_columns(const ByteReader& picture_bytes, unsigned whole, unsigned columns,
+                                  unsigned height, std::int64_t budget, PictureScratch& scratch) {
+    // A copy of its own stays in registers while spans are written.
+    const ByteReader picture = picture_bytes;
+    Decoding result;
+    scratch.column_count = columns;
+    if (whole == columns) {
+        scratch.spans_used = 0;
+        result.whole_columns_unwritten = columns > 0;
+        return result;
+    }
     RowSpan* const spans = scratch.spans.data();
     PatchMask::Column* const column_out = scratch.columns.data();
+    const std::int32_t* const starts = scratch.starts.data();
     // The one span of a column covered whole, compared as one word.
     static_assert(sizeof(RowSpan) == sizeof(std::uint32_t));
     const RowSpan whole_column{0, static_cast<std::uint16_t>(height)};
-    const auto whole = std::bit_cast<std::uint32_t>(whole_column);
-    std::size_t used = 0;
-    // The column table, read whole (the caller counted the columns it holds).
-    scratch.starts.resize(columns);
-    std::int32_t* const starts = scratch.starts.data();
-    picture.i32s(column_table_offset, scratch.starts);
-    // Whole columns are taken in one step, each one post as the walk counts them (the
-    // budget holds more than one a column). While every column so far is whole, none is
-    // written: columns 0 to unwritten - 1 are whole and not yet written.
-    unsigned unwritten = count_leading_whole_columns(picture, starts, columns, height);
-    budget -= unwritten;
-    for (unsigned c = unwritten; c < columns; ++c) {
-        std::int64_t pos = starts[c];
+    const auto whole_word = std::bit_cast<std::uint32_t>(whole_column);
+    std::size_t used = write_whole_columns(whole, whole_column, spans, column_out);
+    for (unsigned c = whole; c < columns; ++c) {
+        const std::int64_t pos = starts[c];
         prefetch_ahead(picture, pos);
-        if (budget > 0 && is_whole_column(picture, pos, height)) {
-            --budget;
-            spans[used] = whole_column;
-            column_out[c] = {static_cast<std::uint32_t>(used), 1};
-            ++used;
-            continue;
-        }
-        if (unwritten > 0) {
-            used = write_whole_columns(unwritten, whole_column, spans, column_out);
-            unwritten = 0;
-        }
         RowSpan* const first = spans + used;
-        RowSpan* out = first;
-        const std::int64_t budget_before = budget;
-        unsigned last_top = 0;
-        int last_end = -1; // of the column's last span, -1 before its first
-        bool in_order = true;
-        bool terminated = false;
-        const std::int64_t stop_at = picture.walk_heads(pos, [&](unsigned top, unsigned length) {
-            if (top == 0xFF) {
-                terminated = true;
-                return std::int64_t{-1};
-            }
-            if (--budget < 0)
-                return std::int64_t{-1};
-            const std::int64_t next = pos + length + post_overhead;
-            pos = next;
-            if (length == 0)
-                return next;
-            const unsigned stop = top + length;
-            if (top < last_top || stop > 256) {
-                in_order = false;
-                return std::int64_t{-1};
-            }
-            last_top = top;
-            if (top >= height)
-                return next;
-            const int bottom = static_cast<int>(std::min(stop, height));
-            if (static_cast<int>(top) <= last_end) {
-                last_end = std::max(last_end, bottom);
-                out[-1].end = static_cast<std::uint16_t>(last_end);
-            } else {
-                *out++ = {static_cast<std::uint16_t>(top), static_cast<std::uint16_t>(bottom)};
-                last_end = bottom;
-            }
-            return next;
-        });
-        // The walk ends at the end byte 0xFF, or where the data ends: cut short. The end
-        // byte may be the picture's last, with no byte after it.
-        ColumnEnd end = terminated || picture.u8(stop_at) == 0xFF ? ColumnEnd::terminated
-                                                                  : ColumnEnd::cut_short;
-        std::size_t count = static_cast<std::size_t>(out - first);
-        if (!in_order) {
-            budget = budget_before;
-            if (!walk_unordered_column(picture, starts[c], height, first, count, end, budget,
-                                       scratch.unordered))
-                budget = -1;
-        }
+        const DecodedColumn column =
+            decode_column(picture, pos, height, first, budget, scratch.unordered);
         if (budget < 0) {
             result.over_budget = true;
             return result;
         }
-        if (end == ColumnEnd::cut_short && result.first_cut < 0)
-            result.first_cut = c;
-        // Once a column has a gap the picture is see-through: no more checks.
-        if (result.all_covered)
-            result.all_covered = count == 1 && std::bit_cast<std::uint32_t>(*first) == whole;
-        column_out[c] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(count)};
-        used += count;
+        note_column(result, c, column, first, whole_word);
+        column_out[c] = {static_cast<std::uint32_t>(used),
+                         static_cast<std::uint32_t>(column.count)};
+        used += column.count;
     }
-    scratch.column_count = columns;
     scratch.spans_used = used;
-    result.whole_columns_unwritten = columns > 0 && unwritten == columns;
     return result;
+}
+
+// Decodes the columns into scratch: the leading whole columns counted in a loop of their
+// own, then the rest. Whole columns are taken in one step, each one post as the walk
+// counts them (the budget holds more than one a column).
+Decoding decode_columns(const ByteReader& picture, unsigned columns, unsigned height,
+                        PictureScratch& scratch) {
+    const std::int64_t budget = prepare_decoding(picture, columns, scratch);
+    const unsigned leading =
+        count_leading_whole_columns(picture, scratch.starts.data(), columns, height);
+    return decode_remaining_columns(picture, leading, columns, height, budget - leading, scratch);
 }
 
 // The same work shared among columns whose post chains overlap.
@@ -394,21 +451,36 @@ template <typename T> std::span<const T> keep(MaskArena& masks, const T* from, s
     return {to, count};
 }
 
+// Whether columns a and b hold the same spans, each span compared as one word.
+bool same_spans(const RowSpan* spans, PatchMask::Column a, PatchMask::Column b) {
+    if (a.count != b.count)
+        return false;
+    for (std::uint32_t i = 0; i < a.count; ++i) {
+        if (std::bit_cast<std::uint32_t>(spans[a.first + i]) !=
+            std::bit_cast<std::uint32_t>(spans[b.first + i]))
+            return false;
+    }
+    return true;
+}
+
 // The decoded picture as a mask in masks, with its runs of alike columns.
 const PatchMask* keep_mask(PictureScratch& scratch, MaskArena& masks) {
     const PatchMask::Column* columns = scratch.columns.data();
     const RowSpan* spans = scratch.spans.data();
-    scratch.run_starts.clear();
-    for (std::size_t c = 0; c < scratch.column_count; ++c) {
-        if (c == 0 || columns[c].count != columns[c - 1].count ||
-            !std::equal(spans + columns[c].first, spans + columns[c].first + columns[c].count,
-                        spans + columns[c - 1].first))
-            scratch.run_starts.push_back(static_cast<std::uint32_t>(c));
+    const std::size_t column_count = scratch.column_count;
+    // Room for a run a column, written straight in.
+    if (scratch.run_starts.size() < column_count)
+        scratch.run_starts.resize(column_count);
+    std::uint32_t* const run_starts = scratch.run_starts.data();
+    std::size_t runs = 0;
+    for (std::size_t c = 0; c < column_count; ++c) {
+        if (c == 0 || !same_spans(spans, columns[c], columns[c - 1]))
+            run_starts[runs++] = static_cast<std::uint32_t>(c);
     }
     PatchMask* mask = new (masks.allocate<PatchMask>(1)) PatchMask;
-    mask->columns = keep(masks, columns, scratch.column_count);
+    mask->columns = keep(masks, columns, column_count);
     mask->spans = keep(masks, spans, scratch.spans_used);
-    mask->run_starts = keep(masks, scratch.run_starts.data(), scratch.run_starts.size());
+    mask->run_starts = keep(masks, run_starts, runs);
     return mask;
 }
 

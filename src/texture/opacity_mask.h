@@ -32,7 +32,7 @@ struct PictureScratch {
     std::vector<RowSpan> spans;
     std::size_t spans_used = 0;
     std::vector<RowSpan> unordered;        // one column's spans, when its posts are out of order
-    std::vector<std::uint32_t> run_starts; // of the picture being decoded
+    std::vector<std::uint32_t> run_starts; // room for one a column of the picture being decoded
     std::vector<std::int32_t> starts;      // the column table
     std::vector<std::uint8_t> cut_short;   // 1 where a column's data ended early (shared)
     // Rows 0 to 255 of each column, a bit each: only when columns share post chains.

@@ -15,9 +15,29 @@ using Stamp = TextureScratch::Stamp;
 using RowInterval = TextureScratch::RowInterval;
 using ActiveStamp = TextureScratch::ActiveStamp;
 
-// Adds the rows of texture column x that stamp covers.
-void add_rows(const Stamp& stamp, std::int32_t x, std::int32_t height,
-              std::vector<RowInterval>& rows) {
+// Sorts items by key with an insertion sort while they are few (a texture's stamps and
+// edges, a column's rows: a handful, often in order already, which it takes in a pass),
+// with std::sort beyond.
+template <typename T, typename Key> void sort_few_by(std::vector<T>& items, Key key) {
+    constexpr std::size_t few = 16;
+    if (items.size() > few) {
+        std::sort(items.begin(), items.end(),
+                  [&](const T& a, const T& b) { return key(a) < key(b); });
+        return;
+    }
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        const T item = items[i];
+        std::size_t j = i;
+        for (; j > 0 && key(item) < key(items[j - 1]); --j)
+            items[j] = items[j - 1];
+        items[j] = item;
+    }
+}
+
+// Adds the rows of texture column x that stamp covers. Inline, as is leaves_gap: the
+// sweep calls them for every stamp of every column it checks.
+inline void add_rows(const Stamp& stamp, std::int32_t x, std::int32_t height,
+                     std::vector<RowInterval>& rows) {
     const std::int32_t patch_height = stamp.patch->patch.height;
     auto add = [&](std::int32_t begin, std::int32_t end) {
         begin = std::max(begin + stamp.origin_y, 0);
@@ -34,9 +54,8 @@ void add_rows(const Stamp& stamp, std::int32_t x, std::int32_t height,
 }
 
 // Whether the rows of one column leave a gap in [0, height).
-bool leaves_gap(std::vector<RowInterval>& rows, std::int32_t height) {
-    std::sort(rows.begin(), rows.end(),
-              [](const RowInterval& a, const RowInterval& b) { return a.begin < b.begin; });
+inline bool leaves_gap(std::vector<RowInterval>& rows, std::int32_t height) {
+    sort_few_by(rows, [](const RowInterval& row) { return row.begin; });
     std::int32_t covered = 0;
     for (const RowInterval& interval : rows) {
         if (interval.begin > covered)
@@ -87,8 +106,7 @@ void drop_repeated_stamps(std::vector<Stamp>& stamps) {
     auto key = [](const Stamp& s) {
         return std::tuple(s.first_column, s.origin_x, s.origin_y, s.patch);
     };
-    std::sort(stamps.begin(), stamps.end(),
-              [&](const Stamp& a, const Stamp& b) { return key(a) < key(b); });
+    sort_few_by(stamps, key);
     stamps.erase(std::unique(stamps.begin(), stamps.end(),
                              [&](const Stamp& a, const Stamp& b) { return key(a) == key(b); }),
                  stamps.end());
@@ -102,7 +120,7 @@ void stamp_edges(std::int32_t width, const std::vector<Stamp>& stamps,
         edges.push_back(stamp.first_column);
         edges.push_back(std::min(stamp.end_column, width));
     }
-    std::sort(edges.begin(), edges.end());
+    sort_few_by(edges, [](std::int32_t column) { return column; });
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
 }
 
@@ -208,7 +226,7 @@ bool has_see_through_pixel(std::int32_t width, std::int32_t height, TextureScrat
 // whether any column is marked.
 bool mark_shared_columns(std::vector<TextureScratch::ColumnEdge>& edges,
                          std::vector<std::uint8_t>& column_map) {
-    std::sort(edges.begin(), edges.end());
+    sort_few_by(edges, [](const TextureScratch::ColumnEdge& edge) { return edge.column; });
     const auto width = static_cast<std::int32_t>(column_map.size());
     bool any = false;
     std::int32_t count = 0;

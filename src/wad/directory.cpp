@@ -1,5 +1,8 @@
 #include "wad/directory.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -87,14 +90,20 @@ std::string what_it_looks_like(std::string_view start) {
 
 std::int32_t Directory::find_lump(std::string_view name) const {
     // A stored name equals name up to its first NUL when its first bytes are name's and a
-    // NUL (or the end of the 8 bytes) follows them; name itself holds no NUL.
+    // NUL (or the end of the 8 bytes) follows them; name itself holds no NUL. Both are
+    // compared as one word each, under a mask of those bytes: a marker that is missing
+    // costs a walk of the whole directory.
     const std::size_t length = name.size();
     if (length > 8 || name.find('\0') != std::string_view::npos)
         return -1;
+    LumpName wanted{};
+    std::copy(name.begin(), name.end(), wanted.begin());
+    LumpName compared{};
+    std::fill_n(compared.begin(), std::min<std::size_t>(length + 1, compared.size()), 0xFF);
+    const auto wanted_word = std::bit_cast<std::uint64_t>(wanted);
+    const auto mask = std::bit_cast<std::uint64_t>(compared);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const LumpName& stored = entries[i].name;
-        if (std::memcmp(stored.data(), name.data(), length) == 0 &&
-            (length == 8 || stored[length] == 0))
+        if ((std::bit_cast<std::uint64_t>(entries[i].name) & mask) == wanted_word)
             return static_cast<std::int32_t>(i);
     }
     return -1;
