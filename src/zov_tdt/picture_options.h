@@ -2,27 +2,24 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/lump_name.h"
+#include "zov_tdt/texture_options.h"
 
 namespace zov::tdt_tool {
 
 inline constexpr char picture_usage[] =
     "usage: zov_tdt picture [-i CONFIGURATION] [-o FOLDER] [--columns] (--all | TEXTURE...)\n";
 
-struct PictureOptions {
-    std::optional<std::string> configuration;
+struct PictureOptions : TextureChoice {
     std::filesystem::path folder = ".";
     bool columns = false;
-    bool all = false;
-    std::vector<std::string> names;
 };
 
-// Options and names in any order; "--" makes every later argument a name. Returns an
-// empty string, or what is wrong.
+// -i, --all and the names as every texture command takes them, -o FOLDER and
+// --columns. Returns an empty string, or what is wrong.
 std::string parse_picture_options(const std::vector<std::string>& arguments,
                                   PictureOptions& options);
 
