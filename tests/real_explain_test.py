@@ -17,12 +17,11 @@ Exits 77 (skipped) when a WAD or PIL is missing, unless CI is "true": then it fa
 
 import json
 import os
-import struct
 import subprocess
 import sys
 import tempfile
 
-from real_wad_support import check, failures, unavailable
+from real_wad_support import check, failures, read_texture_records, unavailable
 
 REQUIRED = "freedoom2.wad, freedm.wad and PIL"
 DOOM = "/usr/share/games/doom"
@@ -34,19 +33,12 @@ except ImportError as error:
 
 
 def read_records(tdt):
-    """The texture records of a TDT file that begins with a texture section."""
-    (count,) = struct.unpack_from("<i", tdt, 0)
-    at, records = 4, []
-    for _ in range(count):
-        name = tdt[at : at + 8]
-        width, height, patch_count, transparent = struct.unpack_from("<4h", tdt, at + 8)
-        at += 16
-        column_map = None
-        if patch_count > 1:
-            column_map = "".join(str(b) for b in tdt[at : at + width])
-            at += width
-        records.append((name, width, height, patch_count, transparent, column_map))
-    return records
+    """The texture records, each column map as a string of digits."""
+    return [
+        (name, width, height, patch_count, transparent,
+         None if column_map is None else "".join(str(b) for b in column_map))
+        for name, width, height, patch_count, transparent, column_map in read_texture_records(tdt)
+    ]
 
 
 def json_name(name):

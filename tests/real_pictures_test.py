@@ -15,12 +15,11 @@ Exits 77 (skipped) when the WAD or PIL is missing, unless CI is "true": then it 
 
 import os
 import re
-import struct
 import subprocess
 import sys
 import tempfile
 
-from real_wad_support import check, failures, unavailable
+from real_wad_support import check, failures, read_texture_records, unavailable
 
 REQUIRED = "freedoom2.wad and PIL"
 IWAD = "/usr/share/games/doom/freedoom2.wad"
@@ -37,19 +36,13 @@ def is_special(name):
 
 
 def read_records(tdt):
-    """The texture records of a TDT file that begins with a texture section."""
-    (count,) = struct.unpack_from("<i", tdt, 0)
-    at, records = 4, []
-    for _ in range(count):
-        name = tdt[at : at + 8].rstrip(b"\0")
-        width, height, patch_count, transparent = struct.unpack_from("<4h", tdt, at + 8)
-        at += 16
-        column_map = bytes(width)
-        if patch_count > 1:
-            column_map = tdt[at : at + width]
-            at += width
-        records.append((name, width, height, transparent, column_map))
-    return records
+    """The texture records: name less its trailing NULs, size, transparent, and a column
+    map of width bytes (all 0 where the record carries none)."""
+    return [
+        (name.rstrip(b"\0"), width, height, transparent,
+         bytes(width) if column_map is None else column_map)
+        for name, width, height, _, transparent, column_map in read_texture_records(tdt)
+    ]
 
 
 def check_picture(path, record):

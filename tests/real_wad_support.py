@@ -7,6 +7,7 @@ and report their absence through unavailable().
 """
 
 import os
+import struct
 import sys
 
 SKIPPED = 77
@@ -54,3 +55,21 @@ class WadDirectory:
         """The data of directory entry index."""
         entry = self.entries[index]
         return self.data[entry.ptr : entry.ptr + entry.size]
+
+
+def read_texture_records(tdt):
+    """The texture records of a TDT file that begins with a texture section, in file
+    order: (name's 8 bytes, width, height, patch_count, transparent, column map's bytes
+    or None)."""
+    (count,) = struct.unpack_from("<i", tdt, 0)
+    at, records = 4, []
+    for _ in range(count):
+        name = tdt[at : at + 8]
+        width, height, patch_count, transparent = struct.unpack_from("<4h", tdt, at + 8)
+        at += 16
+        column_map = None
+        if patch_count > 1:
+            column_map = tdt[at : at + width]
+            at += width
+        records.append((name, width, height, patch_count, transparent, column_map))
+    return records
