@@ -34,7 +34,7 @@ import subprocess
 import sys
 import tempfile
 
-from real_wad_support import WadDirectory, check, failures, unavailable
+from real_wad_support import WadDirectory, check, failures, read_texture_records, unavailable
 
 REQUIRED = "the real WADs, omg and numpy"
 DOOM_DIRECTORY = "/usr/share/games/doom"
@@ -218,18 +218,7 @@ def expected_record(definition, patch_names, iwad, pwad):
 
 def read_texture_section(tdt):
     """texture_count and the records of a TDT file that begins with a texture section."""
-    (count,) = struct.unpack_from("<i", tdt, 0)
-    at, records = 4, []
-    for _ in range(count):
-        name = tdt[at : at + 8]
-        width, height, patch_count, transparent = struct.unpack_from("<4h", tdt, at + 8)
-        at += 16
-        column_map = None
-        if patch_count > 1:
-            column_map = tdt[at : at + width]
-            at += width
-        records.append((name, width, height, patch_count, transparent, column_map))
-    return count, records
+    return struct.unpack_from("<i", tdt, 0)[0], read_texture_records(tdt)
 
 
 def record_lines(record):
