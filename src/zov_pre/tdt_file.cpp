@@ -33,19 +33,39 @@ constexpr std::size_t pending_capacity = 8192;
 fs::path::value_type pending_path[pending_capacity];
 volatile std::sig_atomic_t pending = 0;
 
+// Holds off the signals of cleanup_signals for the rest of the process, from just
+// before the file is put in place: once it is there the run is done, and a signal then
+// must not end it as if it had failed. Its status is the one the run earned.
+void hold_signals_to_exit();
+
 #ifdef _WIN32
 // The console control handler runs on a thread of its own: the lock stands in for
 // holding signals off.
 CRITICAL_SECTION pending_lock;
 bool pending_lock_ready = false;
 
+// Set, under the lock, once the file is about to be put in place.
+bool delivering = false;
+
 BOOL WINAPI remove_pending_on_break(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
         EnterCriticalSection(&pending_lock); // kept: the process is ending
+        if (delivering) {
+            LeaveCriticalSection(&pending_lock);
+            return TRUE; // the run is done: it ends as it earned
+        }
         if (pending != 0)
             DeleteFileW(pending_path); // the file opens shared for deletion: it goes at exit
     }
     return FALSE; // the default handler then ends the process
+}
+
+void hold_signals_to_exit() {
+    if (!pending_lock_ready)
+        return;
+    EnterCriticalSection(&pending_lock);
+    delivering = true;
+    LeaveCriticalSection(&pending_lock);
 }
 #else
 constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -56,6 +76,14 @@ void remove_pending_and_reraise(int signal_number) {
         ::unlink(pending_path);
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number); // delivered when the handler returns, with the default action
+}
+
+void hold_signals_to_exit() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal_number : cleanup_signals)
+        sigaddset(&held, signal_number);
+    sigprocmask(SIG_BLOCK, &held, nullptr);
 }
 #endif
 
@@ -107,14 +135,40 @@ void clear_pending() {
 }
 
 #ifdef _WIN32
+// The POSIX error that stands for a failure to create a file, as far as the caller
+// tells them apart: taken, refused (the file may still be written in place), no such
+// place, full.
+int errno_of_creating(DWORD cause) {
+    switch (cause) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_NOT_SUPPORTED:
+        return EACCES;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY:
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENOENT;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    default:
+        return EIO;
+    }
+}
+
 // Shared for deletion, so that Ctrl-C can remove it while it is open.
 int open_exclusive(const fs::path& p) {
     const HANDLE handle = CreateFileW(p.c_str(), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD cause = GetLastError();
-        errno = cause == ERROR_FILE_EXISTS || cause == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
+        errno = errno_of_creating(GetLastError());
         return -1;
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
@@ -233,15 +287,16 @@ std::optional<fs::path> resolve_target(const std::string& path) {
 
 // Opens a file under a fresh name in directory, created exclusively so that nothing
 // planted there (a file or a link) is ever followed or overwritten, and recorded for
-// removal by a signal.
-std::FILE* create_temporary(const fs::path& directory, const fs::path& name, fs::path& created) {
+// removal by a signal. On failure, nullptr and cause holds the errno of the failing call.
+std::FILE* create_temporary(const fs::path& directory, const fs::path& name, fs::path& created,
+                            int& cause) {
     std::random_device seed;
     std::mt19937_64 random(seed());
     const std::size_t limit = name_limit(directory);
+    cause = EEXIST;
     for (int attempt = 0; attempt < 64; ++attempt) {
         const fs::path candidate = directory / temporary_name(name, random(), limit);
         int fd;
-        int cause;
         {
             SignalHold hold;
             fd = open_exclusive(candidate);
@@ -256,6 +311,7 @@ std::FILE* create_temporary(const fs::path& directory, const fs::path& name, fs:
         }
         std::FILE* stream = ::fdopen(fd, "wb");
         if (stream == nullptr) {
+            cause = errno;
             ::close(fd);
             SignalHold hold;
             std::error_code ignored;
@@ -269,6 +325,30 @@ std::FILE* create_temporary(const fs::path& directory, const fs::path& name, fs:
     return nullptr;
 }
 
+// Whether a directory refused a new file for what it is, not for what it lacks: the file
+// already there may then still be written in place. A full disk or quota is no such
+// refusal: writing in place there would destroy the earlier file and fail too.
+bool refuses_new_files(int cause) {
+    return cause == EACCES || cause == EPERM || cause == EROFS;
+}
+
+// Whether the path leads to no directory that could hold the file.
+bool leads_nowhere(int cause) {
+    return cause == ENOENT || cause == ENOTDIR || cause == ENAMETOOLONG || cause == ELOOP;
+}
+
+// Ends the run with "Can't open <path>"; error is the errno of the call that failed.
+[[noreturn]] void fail_opening(const std::string& path, int error) {
+    static_cast<void>(error); // the reason line is yet to come
+    fail("Can't open " + path);
+}
+
+// Ends the run with "Can't write <path>"; error is the errno of the call that failed.
+[[noreturn]] void fail_writing(const std::string& path, int error) {
+    static_cast<void>(error); // the reason line is yet to come
+    fail("Can't write " + path);
+}
+
 std::optional<std::vector<std::uint8_t>> read_whole(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
@@ -280,7 +360,7 @@ std::optional<std::vector<std::uint8_t>> read_whole(const fs::path& path) {
 
 } // namespace
 
-void remove_temporary_tdt_file_on_signals() {
+void prepare_signals_for_tdt_file() {
 #ifdef _WIN32
     InitializeCriticalSection(&pending_lock);
     pending_lock_ready = true;
@@ -296,6 +376,9 @@ void remove_temporary_tdt_file_on_signals() {
         if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
             sigaction(signal_number, &action, nullptr);
     }
+    // A write past the file-size limit then fails with EFBIG, and the run ends as on a
+    // full disk, instead of being killed with its temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 
@@ -319,26 +402,34 @@ void TdtFile::open(const std::string& path) {
         return;
     }
     if (exists && !is_writable(target_))
-        fail("Can't open " + path);
+        fail_opening(path, errno);
     const fs::path directory = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-    stream_ = create_temporary(directory, target_.filename(), temporary_);
+    int cause = 0;
+    stream_ = create_temporary(directory, target_.filename(), temporary_, cause);
     if (stream_ != nullptr) {
         delivery_ = Delivery::rename;
         if (exists)
             fs::permissions(temporary_, status.permissions(), error);
         return;
     }
-    if (!exists)
-        fail("Can't open " + path);
-    delivery_ = Delivery::in_place; // the directory takes no new name; the file itself can
+    if (refuses_new_files(cause) && exists) {
+        delivery_ = Delivery::in_place; // the directory takes no new name; the file itself can
+        return;
+    }
+    if (refuses_new_files(cause) || leads_nowhere(cause))
+        fail_opening(path, cause);
+    fail_writing(path, cause);
 }
 
 void TdtFile::commit(std::span<const std::uint8_t> held) {
     const Delivery delivery = std::exchange(delivery_, Delivery::none);
     if (delivery == Delivery::direct) {
+        // Not held while writing: a reader that stops reading must not leave the run
+        // deaf to Ctrl-C.
         const bool written = write_and_close(std::exchange(direct_fd_, -1), held);
         if (!written)
-            fail("Can't write " + path_);
+            fail_writing(path_, errno);
+        hold_signals_to_exit();
         return;
     }
     if (delivery == Delivery::in_place)
@@ -351,12 +442,16 @@ void TdtFile::commit(std::span<const std::uint8_t> held) {
 void TdtFile::deliver_by_rename(std::span<const std::uint8_t> held) {
     std::FILE* stream = std::exchange(stream_, nullptr);
     const bool written =
-        held.empty() || std::fwrite(held.data(), 1, held.size(), stream) == held.size();
+        (held.empty() || std::fwrite(held.data(), 1, held.size(), stream) == held.size()) &&
+        std::ferror(stream) == 0;
+    int cause = errno;
     if (std::fclose(stream) != 0 || !written) {
+        cause = written ? errno : cause;
         discard();
-        fail("Can't write " + path_);
+        fail_writing(path_, cause);
     }
     std::error_code error;
+    hold_signals_to_exit();
     {
         SignalHold hold;
         fs::rename(temporary_, target_, error);
@@ -377,20 +472,17 @@ void TdtFile::deliver_by_rename(std::span<const std::uint8_t> held) {
         }
     }
     discard();
-    fail("Can't write " + path_);
+    fail_writing(path_, error.value());
 }
 
-// Overwrites the regular file at the target with bytes. Signals wait until it is done,
-// so that the file is either the earlier one or the new one.
+// Overwrites the regular file at the target with bytes. Signals wait until the run
+// ends, so that the file is either the earlier one or the new one, and a run that put
+// it in place ends as it earned.
 void TdtFile::deliver_in_place(std::span<const std::uint8_t> bytes) {
-    bool written;
-    {
-        SignalHold hold;
-        const int fd = open_for_writing(target_, true);
-        written = fd >= 0 && write_and_close(fd, bytes);
-    }
-    if (!written)
-        fail("Can't write " + path_);
+    hold_signals_to_exit();
+    const int fd = open_for_writing(target_, true);
+    if (fd < 0 || !write_and_close(fd, bytes))
+        fail_writing(path_, errno);
 }
 
 void TdtFile::discard() {
