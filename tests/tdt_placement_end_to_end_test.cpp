@@ -131,6 +131,18 @@ class Started {
         pid_ = -1;
         return status;
     }
+    // Reads the program's output until it holds text. Reading no further, the program
+    // stops at its next write once the pipe is full.
+    bool read_until(const std::string& text) {
+        char buffer[4096];
+        while (out_.find(text) == std::string::npos) {
+            const ssize_t got = read(out_fd_, buffer, sizeof buffer);
+            if (got == 0 || (got < 0 && errno != EINTR))
+                return false;
+            out_.append(buffer, static_cast<std::size_t>(got > 0 ? got : 0));
+        }
+        return true;
+    }
     const std::string& out() const { return out_; }
 
   private:
@@ -441,6 +453,65 @@ TEST(TdtPlacement, MountedFileIsWrittenInPlace) {
     EXPECT_EQ(read_text(dir / "out.tdt"), "UNDER THE MOUNT");
     EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
     EXPECT_EQ(sorted_file_names(elsewhere.path()), Names{"mounted.tdt"});
+}
+
+// Changes the last byte of the file at path (the end of the last lump name) as a writer
+// would: in place, or by renaming a changed copy over it.
+void change_last_byte(const fs::path& path, bool by_rename) {
+    std::string bytes = read_text(path);
+    bytes.back() = 'X';
+    const fs::path written = by_rename ? fs::path(path.string() + ".new") : path;
+    write_text(written, bytes);
+    if (by_rename) {
+        fs::last_write_time(written, fs::last_write_time(path));
+        fs::rename(written, path);
+    }
+}
+
+// The run is held still by its listing: once the test stops reading standard output, the
+// program waits at its next write, its WADs open, until the WAD is changed.
+TEST(TdtPlacement, AWadChangedDuringTheRunLeavesTheEarlierFile) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("a run held still by its pipe");
+    struct Case {
+        const char* changed;
+        bool with_pwad;
+        bool by_rename;
+    };
+    const Case cases[] = {{"iwad.wad", false, false},
+                          {"iwad.wad", false, true},
+                          {"iwad.wad", true, true},
+                          {"pwad.wad", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.changed) + (c.by_rename ? " replaced" : " rewritten") +
+                     (c.with_pwad ? ", with a PWAD" : ""));
+        TempDir dir;
+        write_run(dir.path(), long_run_iwad(), "out.tdt");
+        Names files{"iwad.wad", "out.tdt", "zov.ini"};
+        if (c.with_pwad) {
+            write_file(dir / "pwad.wad", long_run_iwad());
+            write_text(dir / "zov.ini",
+                       "IWAD_FILE = iwad.wad\nPWAD_FILE = pwad.wad\nTDT_FILE = out.tdt\n");
+            files = {"iwad.wad", "out.tdt", "pwad.wad", "zov.ini"};
+        }
+        write_text(dir / "out.tdt", "EARLIER");
+        // An hour back, so that no change can fall in the clock tick of the opening.
+        for (const std::string wad : {"iwad.wad", "pwad.wad"})
+            if (fs::exists(dir / wad))
+                fs::last_write_time(dir / wad,
+                                    fs::last_write_time(dir / wad) - std::chrono::hours(1));
+        Started program(dir.path(), [] { return 0; }, program_path(), {"-p"});
+        ASSERT_TRUE(program.read_until("\nNAME       WIDTH"));
+        change_last_byte(dir / c.changed, c.by_rename);
+        const int status = program.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        const std::string last_line = "==    Error: " + std::string(c.changed) +
+                                      " changed while it was read; run zov_pre again when it is "
+                                      "written\n";
+        ASSERT_GE(program.out().size(), last_line.size());
+        EXPECT_EQ(program.out().substr(program.out().size() - last_line.size()), last_line);
+        EXPECT_TRUE(read_text(dir / "out.tdt") == "EARLIER"); // not the 5 MB of the new file
+        EXPECT_EQ(sorted_file_names(dir.path()), files);
+    }
 }
 
 // A tmpfs mounted for one test, with the given options; unmounted at the end.

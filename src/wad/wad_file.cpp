@@ -36,7 +36,8 @@ std::size_t read_fully(std::FILE* file, std::int64_t off, std::uint8_t* out, std
 
 } // namespace
 
-WadFile::WadFile(const std::string& path) : path_(path), file_(open_or_fail(path)) {
+WadFile::WadFile(const std::string& path)
+    : path_(path), file_(open_or_fail(path)), opened_(identity_of_open_file(file_)) {
     // Reads never go past the end that the file has now.
     if (seek_file(file_, 0, SEEK_END) == 0)
         size_ = std::max<std::int64_t>(tell_file(file_), 0);
@@ -59,6 +60,10 @@ void WadFile::close() {
 void WadFile::require_intact() const {
     if (mapping_.lost_bytes())
         fail(path_ + " can't be read: the file was cut short while it was read");
+}
+
+bool WadFile::unchanged() const {
+    return opened_ && identity_at(path_) == opened_;
 }
 
 std::int64_t WadFile::fill_window(std::int64_t off, std::int64_t taking) {

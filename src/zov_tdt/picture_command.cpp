@@ -216,10 +216,17 @@ int make_pictures(PictureRun& run, const PictureOptions& options) {
         fail("Can't make the folder " + options.folder.string() + ": " + error.message());
     PictureMaker maker(run, sources, options);
     const bool made = maker.make_all(ByteReader(texture1));
-    // Pictures drawn from a WAD that was cut short meanwhile hold zeros for what it lost.
-    sources.iwad.file->require_intact();
-    if (sources.pwad)
-        sources.pwad->file->require_intact();
+    // Pictures drawn from a WAD that was cut short meanwhile hold zeros for what it lost;
+    // one rewritten meanwhile may have given bytes of both versions.
+    for (const WadFile* wad :
+         {sources.iwad.file.get(), sources.pwad ? sources.pwad->file.get() : nullptr}) {
+        if (wad == nullptr)
+            continue;
+        wad->require_intact();
+        if (!wad->unchanged())
+            fail(wad->path() +
+                 " changed while it was read; run zov_tdt picture again when it is written");
+    }
     return made ? exit_done : exit_finding;
 }
 

@@ -1,0 +1,29 @@
+// What tells one version of a file from another: where it lives, its size and when it
+// and its status last changed. A WAD rewritten or replaced while a run reads it gives
+// another identity.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace zov {
+
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0; // on Windows the file index
+    std::int64_t size = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0; // the status change; the creation on Windows
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the open file, or nothing when the system can't say.
+std::optional<FileIdentity> identity_of_open_file(std::FILE* file);
+
+// The identity of what stands at path now, or nothing when nothing can be found there.
+std::optional<FileIdentity> identity_at(const std::string& path);
+
+} // namespace zov
