@@ -160,8 +160,9 @@ ProgramResult run_program_in(const std::filesystem::path& directory,
 }
 
 ProgramResult run_tdt_tool_in(const std::filesystem::path& directory,
-                              const std::vector<std::string>& arguments) {
-    return run_binary_in(tdt_tool_path().string(), directory, arguments, {});
+                              const std::vector<std::string>& arguments,
+                              const ProgramLimits& limits) {
+    return run_binary_in(tdt_tool_path().string(), directory, arguments, limits);
 }
 
 TempDir::TempDir() {
