@@ -209,6 +209,27 @@ TEST(TexturePictureEndToEnd, DeviceNamesOfWindowsAreEscaped) {
     EXPECT_EQ(sorted_file_names(run.dir / "pics"), files);
 }
 
+// A texture whose placements would draw it over and over is skipped with a warning; the
+// others are drawn.
+TEST(TexturePictureEndToEnd, TexturesPastTheDrawingBoundAreSkipped) {
+    const Bytes iwad =
+        WadBuilder()
+            .add("PLAYPAL", make_playpal(0))
+            .add("PNAMES", make_pnames({"BIG"}))
+            .add("TEXTURE1", make_texture1({{"PILED", 64, 64, std::vector<Placement>(40)},
+                                            {"LAYERED", 64, 64, std::vector<Placement>(4)}}))
+            .add("BIG", make_solid_picture(64, 64, wall_colour))
+            .build("IWAD");
+    PictureRun run(iwad, std::nullopt, {"--all"});
+    EXPECT_EQ(run.result.out, "==  Warning: texture \"PILED\": its 40 placements overlap too "
+                              "much to be drawn (more than 16 times its pixels); no picture is "
+                              "made of it\n"
+                              "LAYERED.png  64x64  transparent 0  shared columns 64\n");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(sorted_file_names(run.dir.path()),
+              (std::vector<std::string>{"LAYERED.png", "iwad.wad", "zov.ini"}));
+}
+
 TEST(TexturePictureEndToEnd, NamedTexturesAsTheLumpIndexComparesNames) {
     {
         PictureRun run(make_iwad(true, textures()), std::nullopt, {"shared", "Opaque"});
