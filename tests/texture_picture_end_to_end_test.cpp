@@ -222,7 +222,7 @@ TEST(TexturePictureEndToEnd, TexturesPastTheDrawingBoundAreSkipped) {
             .build("IWAD");
     PictureRun run(iwad, std::nullopt, {"--all"});
     EXPECT_EQ(run.result.out, "==  Warning: texture \"PILED\": its 40 placements overlap too "
-                              "much to be drawn (more than 16 times its pixels); no picture is "
+                              "much to be drawn (more than 8 times its pixels); no picture is "
                               "made of it\n"
                               "LAYERED.png  64x64  transparent 0  shared columns 64\n");
     EXPECT_EQ(run.result.status, 1);

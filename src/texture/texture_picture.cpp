@@ -20,7 +20,7 @@ constexpr std::int64_t decode_allowance = 4;
 // Drawing a texture may draw this many pixels (and clipped columns) for each of its
 // pixels and each byte of its placements: placements overlap, and past this the overlap
 // is taken as a fault.
-constexpr std::int64_t draw_allowance = 16;
+constexpr std::int64_t draw_allowance = 8;
 
 // One column of a patch as its posts leave it: each row's index and whether a post
 // covers it.

@@ -212,8 +212,8 @@ TEST(TexturePicture, WorkPastTheBoundsIsRefused) {
     ComposedTexture composed = wad.compose(2000, 8, {{0, 0, 1}});
     EXPECT_FALSE(composed.picture);
     EXPECT_NE(composed.refusal.find("STAGGER"), std::string::npos) << composed.refusal;
-    // 64 × 64 pixels take 10 placements of the whole, not 40.
-    EXPECT_TRUE(wad.compose(64, 64, std::vector<Placement>(10, {0, 0, 2})).picture);
+    // 64 × 64 pixels take 5 placements of the whole, not 40.
+    EXPECT_TRUE(wad.compose(64, 64, std::vector<Placement>(5, {0, 0, 2})).picture);
     composed = wad.compose(64, 64, std::vector<Placement>(40, {0, 0, 2}));
     EXPECT_FALSE(composed.picture);
     EXPECT_NE(composed.refusal.find("overlap too much"), std::string::npos) << composed.refusal;
