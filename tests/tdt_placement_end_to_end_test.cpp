@@ -604,7 +604,14 @@ TEST(TdtPlacement, ASignalAsTheFileGoesInPlaceDoesNotEndTheRun) {
         TempDir dir;
         write_run(dir.path(), iwad, "out.tdt");
         write_text(dir / "out.tdt", "EARLIER");
-        Started program(dir.path(), [] { return 0; }, strace,
+        // The leak check of a sanitized build can't run under ptrace.
+        const auto no_leak_check = [] {
+            const char* options = std::getenv("ASAN_OPTIONS");
+            const std::string all =
+                (options != nullptr ? std::string(options) + ":" : "") + "detect_leaks=0";
+            return setenv("ASAN_OPTIONS", all.c_str(), 1) == 0 ? 0 : 125;
+        };
+        Started program(dir.path(), no_leak_check, strace,
                         {"-o", "/dev/null", "-qq", "-e",
                          "inject=rename,renameat,renameat2:signal=" + std::to_string(signal_number),
                          program_path().string()});
