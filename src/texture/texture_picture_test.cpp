@@ -185,26 +185,11 @@ TEST(TexturePicture, MissingPatchesAndUndrawableTextures) {
     }
 }
 
-// A patch of width columns over one chain of 2000 empty posts: every column starting at
-// its head, or each one post further in.
-Bytes chained_picture(std::int32_t width, bool staggered) {
-    Bytes picture;
-    test::put_i16(picture, static_cast<std::int16_t>(width));
-    test::put_i16(picture, 8);
-    test::put_i32(picture, 0);
-    for (std::int32_t c = 0; c < width; ++c)
-        test::put_i32(picture, 8 + 4 * width + (staggered ? 4 * c : 0));
-    for (int p = 0; p < 2000; ++p)
-        picture.insert(picture.end(), {0, 0, 0, 0});
-    picture.push_back(0xFF);
-    return picture;
-}
-
 // Drawing is bounded by a few times the lump's bytes for decoding and the texture's
 // pixels for drawing; a texture past either is refused, naming why.
 TEST(TexturePicture, WorkPastTheBoundsIsRefused) {
-    PictureWad wad({{"SHARED", chained_picture(2000, false)},
-                    {"STAGGER", chained_picture(2000, true)},
+    PictureWad wad({{"SHARED", test::make_chained_picture(2000, 8, 2000, 0, false)},
+                    {"STAGGER", test::make_chained_picture(2000, 8, 2000, 0, true)},
                     {"WALL", make_solid_picture(64, 64, 1)}});
     // One chain shared by every column is walked once.
     EXPECT_TRUE(wad.compose(2000, 8, {{0, 0, 0}}).picture);
