@@ -47,15 +47,10 @@ std::optional<FileIdentity> identity_of_open_file(std::FILE* file) {
     return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
 }
 
-// A handle of its own that asks for no access, so that it opens beside the reader's.
-std::optional<FileIdentity> identity_at(const std::string& path) {
-    const HANDLE handle =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    std::optional<FileIdentity> identity = identity_of_handle(handle);
-    if (handle != INVALID_HANDLE_VALUE)
-        CloseHandle(handle);
-    return identity;
+std::optional<FileIdentity> identity_now(const std::string&, std::FILE* file) {
+    if (file == nullptr)
+        return std::nullopt;
+    return identity_of_open_file(file);
 }
 #else
 std::optional<FileIdentity> identity_of_open_file(std::FILE* file) {
@@ -65,7 +60,7 @@ std::optional<FileIdentity> identity_of_open_file(std::FILE* file) {
     return identity_of(status);
 }
 
-std::optional<FileIdentity> identity_at(const std::string& path) {
+std::optional<FileIdentity> identity_now(const std::string& path, std::FILE*) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         return std::nullopt;

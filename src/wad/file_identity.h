@@ -23,7 +23,17 @@ struct FileIdentity {
 // The identity of the open file, or nothing when the system can't say.
 std::optional<FileIdentity> identity_of_open_file(std::FILE* file);
 
-// The identity of what stands at path now, or nothing when nothing can be found there.
-std::optional<FileIdentity> identity_at(const std::string& path);
+// The identity of the file at path now, file being that file open, or nullptr once it is
+// closed; nothing when it can't be found. POSIX looks at the path, where another file
+// may have been put. On Windows, where no one can replace a file open for reading, the
+// open file's handle tells; once closed, nothing (see identity_needs_the_file).
+std::optional<FileIdentity> identity_now(const std::string& path, std::FILE* file);
+
+// Whether identity_now needs the file open to tell.
+#ifdef _WIN32
+inline constexpr bool identity_needs_the_file = true;
+#else
+inline constexpr bool identity_needs_the_file = false;
+#endif
 
 } // namespace zov

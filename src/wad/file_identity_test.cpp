@@ -60,9 +60,9 @@ TEST(FileIdentity, ChangesWithTheFileAndOnlyThen) {
         ASSERT_TRUE(file);
         const std::optional<FileIdentity> opened = identity_of_open_file(file.get());
         ASSERT_TRUE(opened);
-        EXPECT_EQ(identity_at(wad.string()), opened);
+        EXPECT_EQ(identity_now(wad.string(), file.get()), opened);
         c.change();
-        EXPECT_EQ(identity_at(wad.string()) != opened, c.changed);
+        EXPECT_EQ(identity_now(wad.string(), file.get()) != opened, c.changed);
     }
     fs::remove_all(dir);
 }

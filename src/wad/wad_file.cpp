@@ -52,6 +52,7 @@ void WadFile::close() {
     window_ = nullptr;
     window_size_ = 0;
     if (file_ != nullptr) {
+        unchanged_at_close_ = unchanged();
         std::fclose(file_);
         file_ = nullptr;
     }
@@ -63,7 +64,11 @@ void WadFile::require_intact() const {
 }
 
 bool WadFile::unchanged() const {
-    return opened_ && identity_at(path_) == opened_;
+    if (!unchanged_at_close_)
+        return false;
+    if (file_ == nullptr && identity_needs_the_file)
+        return true; // as it was at the close, after which nothing was read
+    return opened_ && identity_now(path_, file_) == opened_;
 }
 
 std::int64_t WadFile::fill_window(std::int64_t off, std::int64_t taking) {

@@ -46,9 +46,9 @@ class WadFile {
     void require_intact() const;
 
     // Whether path still names the file that was opened, unchanged since (same file,
-    // size, modification and status change time), closed or not. Asked before what was
-    // read from it is trusted: a WAD rewritten meanwhile may have given bytes of both
-    // versions.
+    // size, modification and status change time), at its close and, where the system
+    // can tell by the path (POSIX), now. Asked before what was read from it is trusted:
+    // a WAD rewritten meanwhile may have given bytes of both versions.
     bool unchanged() const;
 
     void close();
@@ -61,6 +61,7 @@ class WadFile {
     std::string path_;
     std::FILE* file_ = nullptr;
     std::optional<FileIdentity> opened_; // as the file was at opening
+    bool unchanged_at_close_ = true;
     std::int64_t size_ = 0;
     // The window's bytes are mapped where the system can, which spares copying them;
     // else they are read into buffer_, reused by every read and not cleared, since each
