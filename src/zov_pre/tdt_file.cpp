@@ -188,7 +188,7 @@ void TdtFile::open(const std::string& path) {
     // none: the path can't even be looked at (a loop of links on the way, no access).
     if (!resolved || resolved->status.type() == fs::file_type::none ||
         fs::is_directory(resolved->status))
-        fail("Can't open " + path);
+        fail_opening(path, fs::is_directory(resolved->status) ? EISDIR : errno);
     target_ = resolved->target;
     const fs::file_status status = resolved->status;
     const bool exists = fs::exists(status);
@@ -197,7 +197,7 @@ void TdtFile::open(const std::string& path) {
         // The original path, so that the system resolves links such as /dev/stdout.
         direct_fd_ = open_for_writing(fs::path(path), false);
         if (direct_fd_ < 0)
-            fail("Can't open " + path);
+            fail_opening(path, errno);
         delivery_ = Delivery::direct;
         return;
     }
