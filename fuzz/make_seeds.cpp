@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wad_builder.h"
@@ -350,6 +351,38 @@ void write_tdt_seeds(const fs::path& directory) {
     write_seed(directory, "both_readings", both);
 }
 
+// IWADs for the composition of texture pictures: overlapping placements, posts shared
+// along one chain, placements piled on one spot, a picture cut short.
+void write_picture_seeds(const fs::path& directory) {
+    const Column grate_column{{0, 3, 20}, {5, 3, 21}};
+    const Bytes grate = make_picture(8, 8, std::vector<Column>(8, grate_column));
+    Bytes cut = make_solid_picture(8, 8, 7);
+    cut.resize(cut.size() / 2);
+    auto wad_of = [](const std::vector<std::pair<std::string, Bytes>>& patches,
+                     const std::vector<TextureDefinition>& textures) {
+        WadBuilder wad;
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : patches)
+            names.push_back(name);
+        wad.add("PNAMES", make_pnames(names)).add("TEXTURE1", make_texture1(textures));
+        for (const auto& [name, bytes] : patches)
+            wad.add(name, bytes);
+        return wad.build("IWAD");
+    };
+    write_seed(directory, "overlapping",
+               wad_of({{"WALL", make_solid_picture(8, 8, 9)}, {"GRATE", grate}},
+                      {{"OVER", 16, 8, {{0, 0, 0}, {4, 0, 1}, {-4, -2, 1}}},
+                       {"TALL", 8, 300, {{0, 250, 0}, {0, -3, 1}}}}));
+    write_seed(directory, "chains",
+               wad_of({{"SHARED", make_chained_picture(64, 16, 40, 8, false)},
+                       {"STAGGER", make_chained_picture(64, 16, 40, 8, true)}},
+                      {{"SHARED", 64, 16, {{0, 0, 0}}}, {"STAGGER", 64, 16, {{0, 0, 1}}}}));
+    write_seed(directory, "piled",
+               wad_of({{"WALL", make_solid_picture(16, 16, 3)}},
+                      {{"PILED", 16, 16, std::vector<Placement>(200)}}));
+    write_seed(directory, "cut_short", wad_of({{"CUT", cut}}, {{"CUT", 8, 8, {{0, 0, 0}}}}));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -375,5 +408,6 @@ int main(int argc, char** argv) {
     write_configuration_seeds(corpus / "configuration");
     write_option_seeds(corpus / "options");
     write_tdt_seeds(corpus / "tdt");
+    write_picture_seeds(corpus / "picture");
     return 0;
 }

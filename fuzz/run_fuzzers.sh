@@ -5,7 +5,7 @@
 # left in the findings directory and its path printed.
 #
 #   FUZZ_SECONDS   seconds per target (default 60; four targets)
-#   FUZZ_TARGETS   targets to run (default "program configuration options tdt")
+#   FUZZ_TARGETS   targets to run (default "program configuration options tdt picture")
 #   FUZZ_BUILD_DIR build directory (default build-fuzz)
 #   FUZZ_FINDINGS  where findings go (default $FUZZ_BUILD_DIR/findings)
 #   FUZZ_KEEP_CORPUS  a directory in which to keep each target's grown corpus
@@ -15,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
-targets=${FUZZ_TARGETS:-program configuration options tdt}
+targets=${FUZZ_TARGETS:-program configuration options tdt picture}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 findings=${FUZZ_FINDINGS:-$build/findings}
 
@@ -23,7 +23,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang CXX=clang++ cmake -S . -B "$build" -DZOV_FUZZ=ON -DZOV_BUILD_TESTS=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 fi
-cmake --build "$build" -j2 --target fuzz_program fuzz_configuration fuzz_options fuzz_tdt \
+cmake --build "$build" -j2 --target fuzz_program fuzz_configuration fuzz_options fuzz_tdt fuzz_picture \
     > /dev/null
 
 if command -v llvm-symbolizer > /dev/null; then
@@ -40,7 +40,7 @@ mkdir -p "$findings"
 status=0
 for target in $targets; do
     case $target in
-        program) max_len=65536 ;;
+        program | picture) max_len=65536 ;;
         *) max_len=4096 ;;
     esac
     corpus=${FUZZ_KEEP_CORPUS:-$scratch}/$target

@@ -217,8 +217,9 @@ std::optional<ProgramResult> run_program_with_streams(const std::filesystem::pat
 }
 
 ProgramResult run_tdt_tool_in(const std::filesystem::path& directory,
-                              const std::vector<std::string>& arguments) {
-    return run_binary_in(tdt_tool_path().string(), directory, arguments, {});
+                              const std::vector<std::string>& arguments,
+                              const ProgramLimits& limits) {
+    return run_binary_in(tdt_tool_path().string(), directory, arguments, limits);
 }
 
 TempDir::TempDir() {

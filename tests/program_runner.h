@@ -70,7 +70,8 @@ std::filesystem::path tdt_tool_path();
 
 // Runs zov_tdt with arguments in directory.
 ProgramResult run_tdt_tool_in(const std::filesystem::path& directory,
-                              const std::vector<std::string>& arguments);
+                              const std::vector<std::string>& arguments,
+                              const ProgramLimits& limits = {});
 
 // The listing of a zov_pre run as zov_tdt show gives it: stdout without the lines
 // that begin with "==".

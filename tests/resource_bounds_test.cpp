@@ -5,7 +5,10 @@
 
 #include <sys/resource.h>
 
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "program_runner.h"
 #include "wad_builder.h"
@@ -268,6 +271,40 @@ TEST_F(ResourceBounds, ThirtyThousandDistinctPlacements) {
             .build();
     const ProgramResult result = run_bounded(wad);
     EXPECT_EQ(result.status, 0) << messages(result.out);
+}
+
+// 8,200 textures of 32,767 columns, each with a column map: a TDT file of 268 MB from a
+// 344 KB WAD. zov_tdt would not read it, so zov_pre does not write it.
+TEST_F(ResourceBounds, ATdtFileLargerThanZovTdtReadsIsRefused) {
+    std::vector<TextureDefinition> definitions;
+    for (int i = 0; i < 8200; ++i)
+        definitions.push_back({"W" + std::to_string(i), 32767, 1, {{0, 0, 0}, {0, 0, 0}}});
+    const Bytes iwad = WadBuilder()
+                           .add("PNAMES", make_pnames({"DOT"}))
+                           .add("TEXTURE1", make_texture1(definitions))
+                           .add("DOT", make_solid_picture(1, 1))
+                           .build("IWAD");
+    ASSERT_LE(iwad.size(), max_wad_size);
+    TempDir dir;
+    write_wad_setup(dir.path(), iwad, std::nullopt);
+    HangGuard guard;
+    const ProgramResult result = run_program_in(dir.path(), {}, {.address_space = memory_limit});
+    EXPECT_EQ(last_line(result.out), "==    Error: out.tdt would be larger than 256 MiB, the "
+                                     "largest TDT file; the WADs or the configuration list too "
+                                     "much");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(sorted_file_names(dir.path()), (std::vector<std::string>{"iwad.wad", "zov.ini"}));
+}
+
+// A regular file's size is known before a byte of it is read.
+TEST_F(ResourceBounds, ZovTdtRefusesALargeFileUnread) {
+    TempDir dir;
+    write_text(dir / "large.tdt", "");
+    std::filesystem::resize_file(dir / "large.tdt", (256ull << 20) + 1); // sparse
+    const ProgramResult result =
+        run_tdt_tool_in(dir.path(), {"show", "large.tdt"}, {.address_space = 64ull << 20});
+    EXPECT_EQ(result.err, "zov_tdt: large.tdt: larger than 256 MiB, which no TDT file is\n");
+    EXPECT_EQ(result.status, 2);
 }
 
 TEST_F(ResourceBounds, PatchClaiming65535By65535) {

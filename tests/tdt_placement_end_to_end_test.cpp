@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -81,11 +83,15 @@ class Started {
     // child's exit status, and the program is not started.
     Started(
         const fs::path& directory, std::function<int()> in_child = [] { return 0; },
-        const fs::path& program = program_path()) {
+        const fs::path& program = program_path(), const std::vector<std::string>& arguments = {}) {
         int out_pipe[2];
         if (pipe(out_pipe) != 0)
             throw std::runtime_error("pipe failed");
         const std::string binary = program.string();
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             dup2(out_pipe[1], 1);
@@ -96,7 +102,7 @@ class Started {
                 _exit(127);
             if (const int status = in_child(); status != 0)
                 _exit(status);
-            execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+            execv(binary.c_str(), argv.data());
             _exit(127);
         }
         close(out_pipe[1]);
@@ -124,6 +130,18 @@ class Started {
         waitpid(pid_, &status, 0);
         pid_ = -1;
         return status;
+    }
+    // Reads the program's output until it holds text. Reading no further, the program
+    // stops at its next write once the pipe is full.
+    bool read_until(const std::string& text) {
+        char buffer[4096];
+        while (out_.find(text) == std::string::npos) {
+            const ssize_t got = read(out_fd_, buffer, sizeof buffer);
+            if (got == 0 || (got < 0 && errno != EINTR))
+                return false;
+            out_.append(buffer, static_cast<std::size_t>(got > 0 ? got : 0));
+        }
+        return true;
     }
     const std::string& out() const { return out_; }
 
@@ -436,6 +454,174 @@ TEST(TdtPlacement, MountedFileIsWrittenInPlace) {
     EXPECT_EQ(read_text(dir / "out.tdt"), "UNDER THE MOUNT");
     EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
     EXPECT_EQ(sorted_file_names(elsewhere.path()), Names{"mounted.tdt"});
+}
+
+// Changes the last byte of the file at path (the end of the last lump name) as a writer
+// would: in place, or by renaming a changed copy over it.
+void change_last_byte(const fs::path& path, bool by_rename) {
+    std::string bytes = read_text(path);
+    bytes.back() = 'X';
+    const fs::path written = by_rename ? fs::path(path.string() + ".new") : path;
+    write_text(written, bytes);
+    if (by_rename) {
+        fs::last_write_time(written, fs::last_write_time(path));
+        fs::rename(written, path);
+    }
+}
+
+// The run is held still by its listing: once the test stops reading standard output, the
+// program waits at its next write, its WADs open, until the WAD is changed.
+TEST(TdtPlacement, AWadChangedDuringTheRunLeavesTheEarlierFile) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("a run held still by its pipe");
+    struct Case {
+        const char* changed;
+        bool with_pwad;
+        bool by_rename;
+    };
+    const Case cases[] = {{"iwad.wad", false, false},
+                          {"iwad.wad", false, true},
+                          {"iwad.wad", true, true},
+                          {"pwad.wad", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.changed) + (c.by_rename ? " replaced" : " rewritten") +
+                     (c.with_pwad ? ", with a PWAD" : ""));
+        TempDir dir;
+        write_run(dir.path(), long_run_iwad(), "out.tdt");
+        Names files{"iwad.wad", "out.tdt", "zov.ini"};
+        if (c.with_pwad) {
+            write_file(dir / "pwad.wad", long_run_iwad());
+            write_text(dir / "zov.ini",
+                       "IWAD_FILE = iwad.wad\nPWAD_FILE = pwad.wad\nTDT_FILE = out.tdt\n");
+            files = {"iwad.wad", "out.tdt", "pwad.wad", "zov.ini"};
+        }
+        write_text(dir / "out.tdt", "EARLIER");
+        // An hour back, so that no change can fall in the clock tick of the opening.
+        for (const std::string wad : {"iwad.wad", "pwad.wad"})
+            if (fs::exists(dir / wad))
+                fs::last_write_time(dir / wad,
+                                    fs::last_write_time(dir / wad) - std::chrono::hours(1));
+        Started program(dir.path(), [] { return 0; }, program_path(), {"-p"});
+        ASSERT_TRUE(program.read_until("\nNAME       WIDTH"));
+        change_last_byte(dir / c.changed, c.by_rename);
+        const int status = program.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        const std::string last_line = "==    Error: " + std::string(c.changed) +
+                                      " changed while it was read; run zov_pre again when it is "
+                                      "written\n";
+        ASSERT_GE(program.out().size(), last_line.size());
+        EXPECT_EQ(program.out().substr(program.out().size() - last_line.size()), last_line);
+        EXPECT_TRUE(read_text(dir / "out.tdt") == "EARLIER"); // not the 5 MB of the new file
+        EXPECT_EQ(sorted_file_names(dir.path()), files);
+    }
+}
+
+// A tmpfs mounted for one test, with the given options; unmounted at the end.
+class SmallDisk {
+  public:
+    SmallDisk(const fs::path& at, const std::string& options) : at_(at) {
+        fs::create_directory(at_);
+        mounted_ = mount("tmpfs", at_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            umount2(at_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+
+  private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+TEST(TdtPlacement, AFullDiskLeavesTheEarlierFileAndNoTemporary) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("a tmpfs");
+    struct Case {
+        const char* what;
+        const char* options; // the tmpfs's root takes one inode
+        bool earlier_file;
+    };
+    const Case cases[] = {
+        {"no room for the new file", "size=64k", true},
+        {"no inode for the temporary file", "size=8m,nr_inodes=2", true},
+        {"no inode and little room", "size=64k,nr_inodes=2", true},
+        {"no inode for a new file", "size=8m,nr_inodes=1", false},
+    };
+    const std::string earlier(30000, 'E');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const SmallDisk disk(dir / "disk", c.options);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no tmpfs can be mounted here (needs CAP_SYS_ADMIN)";
+        const std::string tdt = (dir / "disk" / "out.tdt").string();
+        write_run(dir.path(), long_run_iwad(), tdt);
+        Names files;
+        if (c.earlier_file) {
+            write_text(tdt, earlier);
+            files = {"out.tdt"};
+        }
+        const ProgramResult result = run_program_in(dir.path(), {});
+        EXPECT_EQ(result.out, frame(tdt) + "==    Error: Can't write " + tdt + "\n");
+        EXPECT_EQ(result.status, 1);
+        if (c.earlier_file) {
+            EXPECT_EQ(read_text(tdt), earlier);
+        }
+        EXPECT_EQ(sorted_file_names(dir / "disk"), files);
+    }
+}
+
+TEST(TdtPlacement, AFileSizeLimitEndsTheRunAsAFullDiskDoes) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("resource limits");
+    TempDir dir;
+    write_run(dir.path(), long_run_iwad(), "out.tdt");
+    write_text(dir / "out.tdt", "EARLIER");
+    // As "ulimit -f 16" does, SIGXFSZ left at its default.
+    Started program(dir.path(), [] {
+        const rlimit limit{16 * 1024, 16 * 1024};
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0 ? 0 : 125;
+    });
+    const int status = program.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(program.out().find(frame("out.tdt") + "==    Error: Can't write out.tdt\n"),
+              std::string::npos)
+        << program.out();
+    EXPECT_EQ(read_text(dir / "out.tdt"), "EARLIER");
+    EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
+}
+
+// strace delivers the signal as the rename begins: the file goes in place all the same,
+// and the run ends as it earned.
+TEST(TdtPlacement, ASignalAsTheFileGoesInPlaceDoesNotEndTheRun) {
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("signals");
+    const fs::path strace = "/usr/bin/strace";
+    if (!fs::exists(strace) || std::system("/usr/bin/strace -o /dev/null true") != 0)
+        GTEST_SKIP() << "strace is not installed or can't trace here";
+    const Bytes iwad = iwad_with_textures(3);
+    const std::string complete = plain_tdt(iwad);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        TempDir dir;
+        write_run(dir.path(), iwad, "out.tdt");
+        write_text(dir / "out.tdt", "EARLIER");
+        // The leak check of a sanitized build can't run under ptrace.
+        const auto no_leak_check = [] {
+            const char* options = std::getenv("ASAN_OPTIONS");
+            const std::string all =
+                (options != nullptr ? std::string(options) + ":" : "") + "detect_leaks=0";
+            return setenv("ASAN_OPTIONS", all.c_str(), 1) == 0 ? 0 : 125;
+        };
+        Started program(dir.path(), no_leak_check, strace,
+                        {"-o", "/dev/null", "-qq", "-e",
+                         "inject=rename,renameat,renameat2:signal=" + std::to_string(signal_number),
+                         program_path().string()});
+        const int status = program.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(program.out(), frame("out.tdt"));
+        EXPECT_EQ(read_text(dir / "out.tdt"), complete);
+        EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
+    }
 }
 
 TEST(TdtPlacement, LinksThatLoopAreCantOpen) {

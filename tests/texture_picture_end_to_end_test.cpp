@@ -1,11 +1,13 @@
 // zov_tdt picture run as a user runs it, on WADs built here, its PNG files read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -183,6 +185,49 @@ TEST(TexturePictureEndToEnd, AllTexturesWithTheirSharedColumns) {
     EXPECT_EQ(sorted_file_names(pics),
               (std::vector<std::string>{"OPAQUE.png", "SEETHRU.png", "SHARED.png", "SKY2.png",
                                         "SL%2FSH.png"}));
+}
+
+// Windows takes these names as devices, with any extension: they are escaped everywhere.
+TEST(TexturePictureEndToEnd, DeviceNamesOfWindowsAreEscaped) {
+    const std::vector<std::pair<std::string, std::string>> names{
+        {"CON", "%43ON.png"}, {"nul", "%6Eul.png"},   {"Aux.1", "%41ux.1.png"},
+        {"PRN", "%50RN.png"}, {"COM1", "%43OM1.png"}, {"lpt9", "%6Cpt9.png"},
+        {"COM0", "COM0.png"}, {"CONS", "CONS.png"},   {"LPT10", "LPT10.png"},
+        {"XCON", "XCON.png"}};
+    std::vector<TextureDefinition> definitions;
+    std::string out;
+    std::vector<std::string> files;
+    for (const auto& [name, file] : names) {
+        definitions.push_back({name, 4, 4, {{0, 0, 0}}});
+        out += file + "  4x4  transparent 0  shared columns 0\n";
+        files.push_back(file);
+    }
+    PictureRun run(make_iwad(true, definitions), std::nullopt, {"--all", "-o", "pics"});
+    EXPECT_EQ(run.result.out, out);
+    EXPECT_EQ(run.result.status, 0);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(sorted_file_names(run.dir / "pics"), files);
+}
+
+// A texture whose placements would draw it over and over is skipped with a warning; the
+// others are drawn.
+TEST(TexturePictureEndToEnd, TexturesPastTheDrawingBoundAreSkipped) {
+    const Bytes iwad =
+        WadBuilder()
+            .add("PLAYPAL", make_playpal(0))
+            .add("PNAMES", make_pnames({"BIG"}))
+            .add("TEXTURE1", make_texture1({{"PILED", 64, 64, std::vector<Placement>(40)},
+                                            {"LAYERED", 64, 64, std::vector<Placement>(4)}}))
+            .add("BIG", make_solid_picture(64, 64, wall_colour))
+            .build("IWAD");
+    PictureRun run(iwad, std::nullopt, {"--all"});
+    EXPECT_EQ(run.result.out, "==  Warning: texture \"PILED\": its 40 placements overlap too "
+                              "much to be drawn (more than 8 times its pixels); no picture is "
+                              "made of it\n"
+                              "LAYERED.png  64x64  transparent 0  shared columns 64\n");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(sorted_file_names(run.dir.path()),
+              (std::vector<std::string>{"LAYERED.png", "iwad.wad", "zov.ini"}));
 }
 
 TEST(TexturePictureEndToEnd, NamedTexturesAsTheLumpIndexComparesNames) {

@@ -106,6 +106,26 @@ Bytes make_solid_picture(std::int16_t width, std::int16_t height, std::uint8_t c
     return make_picture(width, height, columns);
 }
 
+Bytes make_chained_picture(std::int16_t width, std::int16_t height, int post_count,
+                           std::uint8_t post_rows, bool staggered) {
+    const std::int32_t post_size = post_rows + 4;
+    Bytes picture;
+    put_i16(picture, width);
+    put_i16(picture, height);
+    put_i32(picture, 0);
+    const std::int32_t chain = 8 + 4 * width;
+    for (std::int32_t c = 0; c < width; ++c)
+        put_i32(picture, chain + (staggered ? post_size * (c % post_count) : 0));
+    for (int p = 0; p < post_count; ++p) {
+        picture.insert(picture.end(),
+                       {static_cast<std::uint8_t>(p % std::max<int>(height, 1)), post_rows, 0});
+        picture.insert(picture.end(), post_rows, static_cast<std::uint8_t>(p));
+        picture.push_back(0);
+    }
+    picture.push_back(0xFF);
+    return picture;
+}
+
 Bytes make_placements(const std::vector<Placement>& placements) {
     Bytes out;
     for (const Placement& p : placements) {

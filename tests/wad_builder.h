@@ -52,6 +52,12 @@ using Column = std::vector<Post>;
 Bytes make_picture(std::int16_t width, std::int16_t height, const std::vector<Column>& columns);
 // A picture with every pixel covered by one post per column (height at most 255).
 Bytes make_solid_picture(std::int16_t width, std::int16_t height, std::uint8_t colour = 0);
+// A picture of width × height whose columns all walk one chain of post_count posts of
+// post_rows rows (post p at row p % height, its pixels index p): each column starts at
+// the chain's head, or, staggered, column c at post c % post_count. Columns that share
+// their posts like this make walking each column cost width × posts.
+Bytes make_chained_picture(std::int16_t width, std::int16_t height, int post_count,
+                           std::uint8_t post_rows, bool staggered);
 
 struct Placement {
     std::int16_t x = 0;

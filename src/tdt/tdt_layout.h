@@ -19,6 +19,12 @@
 
 namespace zov::tdt_layout {
 
+// The largest TDT file, for both programs: zov_pre ends a run whose file would pass it,
+// zov_tdt reads no larger file. Far above the texture table of any real WAD; it keeps
+// runaway inputs (/dev/zero, a configuration of millions of [PAIN] lines) finite.
+inline constexpr std::int64_t largest_file_size = std::int64_t{256} << 20;
+inline constexpr std::string_view largest_file_text = "256 MiB";
+
 inline constexpr std::int64_t count_size = 4; // every count: int32
 inline constexpr std::int64_t name_size = 8;  // a lump name, stored as held
 inline constexpr std::int64_t field_size = 2; // the int16 fields of a texture record

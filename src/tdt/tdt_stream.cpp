@@ -6,6 +6,7 @@
 
 #include "base/fatal_error.h"
 #include "base/file_position.h"
+#include "tdt/tdt_layout.h"
 
 namespace zov {
 
@@ -45,8 +46,18 @@ void TdtStream::fail_writing() const {
 
 void TdtStream::put_bytes(std::span<const std::uint8_t> bytes) {
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-    if (file_ != nullptr && buffer_.size() >= flush_threshold)
+    if (buffer_.size() < flush_threshold)
+        return;
+    if (file_ != nullptr)
         flush();
+    else
+        require_within_largest_file(); // held whole: checked as it grows
+}
+
+void TdtStream::require_within_largest_file() const {
+    if (position() > tdt_layout::largest_file_size)
+        fail(path_ + " would be larger than " + std::string(tdt_layout::largest_file_text) +
+             ", the largest TDT file; the WADs or the configuration list too much");
 }
 
 void TdtStream::patch_i32(std::int64_t pos, std::int32_t value) {
@@ -64,6 +75,7 @@ void TdtStream::patch_i32(std::int64_t pos, std::int32_t value) {
 }
 
 void TdtStream::flush() {
+    require_within_largest_file();
     if (file_ == nullptr)
         return;
     write_to_file(buffer_);

@@ -29,11 +29,14 @@ class TdtStream {
     void patch_i32(std::int64_t pos, std::int32_t value);
 
     // Writes out what is buffered. A failed write ends the run with "Can't write <path>".
+    // Every flush, and every write to a buffer held whole, ends the run when the file has
+    // grown past the largest TDT file (tdt_layout.h).
     void flush();
 
     const std::vector<std::uint8_t>& buffered() const { return buffer_; }
 
   private:
+    void require_within_largest_file() const;
     void write_to_file(std::span<const std::uint8_t> bytes);
     // Ends the run with "Can't write <path>" and the errno of the call that failed.
     [[noreturn]] void fail_writing() const;

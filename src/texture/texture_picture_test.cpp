@@ -64,13 +64,21 @@ class PictureWad {
     ComposedTexture compose(std::int32_t width, std::int32_t height,
                             const std::vector<Placement>& placements) {
         const Bytes bytes = test::make_placements(placements);
-        return compose_texture(
-            patches(), width, height, static_cast<std::int16_t>(placements.size()),
-            ByteReader(bytes), patch_names_, [this](const LumpNode& patch) {
-                const DirectoryEntry& entry =
-                    directory_.entries[static_cast<std::size_t>(patch.directory_index)];
+        PatchDrawings drawings(
+            [this](const LumpNode& patch) {
+                const DirectoryEntry& entry = entry_of(patch);
+                return PatchPlace{file_.get(), entry.offset, entry.size};
+            },
+            [this](const LumpNode& patch) {
+                const DirectoryEntry& entry = entry_of(patch);
                 return file_->read_at(entry.offset, entry.size);
             });
+        return compose_texture(patches(), width, height,
+                               static_cast<std::int16_t>(placements.size()), ByteReader(bytes),
+                               patch_names_, drawings);
+    }
+    const DirectoryEntry& entry_of(const LumpNode& patch) const {
+        return directory_.entries[static_cast<std::size_t>(patch.directory_index)];
     }
     TextureAnalysis analyze(std::int32_t width, std::int32_t height,
                             const std::vector<Placement>& placements) {
@@ -177,23 +185,23 @@ TEST(TexturePicture, MissingPatchesAndUndrawableTextures) {
     }
 }
 
-TEST(TexturePicture, ColumnsThatShareOneLongChainOfPostsAreRefused) {
-    // Every column starts at the same 2000 empty posts: a walk per column would cost
-    // width × posts.
-    const std::int32_t width = 2000;
-    Bytes picture;
-    test::put_i16(picture, width);
-    test::put_i16(picture, 8);
-    test::put_i32(picture, 0);
-    for (std::int32_t c = 0; c < width; ++c)
-        test::put_i32(picture, 8 + 4 * width);
-    for (int p = 0; p < 2000; ++p)
-        picture.insert(picture.end(), {0, 0, 0, 0});
-    picture.push_back(0xFF);
-    PictureWad wad({{"CHAIN", picture}});
-    const ComposedTexture composed = wad.compose(width, 8, {{0, 0, 0}});
+// Drawing is bounded by a few times the lump's bytes for decoding and the texture's
+// pixels for drawing; a texture past either is refused, naming why.
+TEST(TexturePicture, WorkPastTheBoundsIsRefused) {
+    PictureWad wad({{"SHARED", test::make_chained_picture(2000, 8, 2000, 0, false)},
+                    {"STAGGER", test::make_chained_picture(2000, 8, 2000, 0, true)},
+                    {"WALL", make_solid_picture(64, 64, 1)}});
+    // One chain shared by every column is walked once.
+    EXPECT_TRUE(wad.compose(2000, 8, {{0, 0, 0}}).picture);
+    // Columns that each walk most of one chain: width × posts.
+    ComposedTexture composed = wad.compose(2000, 8, {{0, 0, 1}});
     EXPECT_FALSE(composed.picture);
-    EXPECT_NE(composed.refusal.find("CHAIN"), std::string::npos);
+    EXPECT_NE(composed.refusal.find("STAGGER"), std::string::npos) << composed.refusal;
+    // 64 × 64 pixels take 5 placements of the whole, not 40.
+    EXPECT_TRUE(wad.compose(64, 64, std::vector<Placement>(5, {0, 0, 2})).picture);
+    composed = wad.compose(64, 64, std::vector<Placement>(40, {0, 0, 2}));
+    EXPECT_FALSE(composed.picture);
+    EXPECT_NE(composed.refusal.find("overlap too much"), std::string::npos) << composed.refusal;
 }
 
 // Random small textures: a pixel is left uncovered exactly when the analysis finds the

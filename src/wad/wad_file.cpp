@@ -36,7 +36,8 @@ std::size_t read_fully(std::FILE* file, std::int64_t off, std::uint8_t* out, std
 
 } // namespace
 
-WadFile::WadFile(const std::string& path) : path_(path), file_(open_or_fail(path)) {
+WadFile::WadFile(const std::string& path)
+    : path_(path), file_(open_or_fail(path)), opened_(identity_of_open_file(file_)) {
     // Reads never go past the end that the file has now.
     if (seek_file(file_, 0, SEEK_END) == 0)
         size_ = std::max<std::int64_t>(tell_file(file_), 0);
@@ -51,6 +52,7 @@ void WadFile::close() {
     window_ = nullptr;
     window_size_ = 0;
     if (file_ != nullptr) {
+        unchanged_at_close_ = unchanged();
         std::fclose(file_);
         file_ = nullptr;
     }
@@ -59,6 +61,14 @@ void WadFile::close() {
 void WadFile::require_intact() const {
     if (mapping_.lost_bytes())
         fail(path_ + " can't be read: the file was cut short while it was read");
+}
+
+bool WadFile::unchanged() const {
+    if (!unchanged_at_close_)
+        return false;
+    if (file_ == nullptr && identity_needs_the_file)
+        return true; // as it was at the close, after which nothing was read
+    return opened_ && identity_now(path_, file_) == opened_;
 }
 
 std::int64_t WadFile::fill_window(std::int64_t off, std::int64_t taking) {

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/byte_reader.h"
 #include "base/warning_sink.h"
 #include "wad/directory_entry.h"
+#include "wad/file_identity.h"
 #include "wad/file_mapping.h"
 
 namespace zov {
@@ -43,6 +45,12 @@ class WadFile {
     // nothing made of them can be trusted. Called once the file's bytes are used.
     void require_intact() const;
 
+    // Whether path still names the file that was opened, unchanged since (same file,
+    // size, modification and status change time), at its close and, where the system
+    // can tell by the path (POSIX), now. Asked before what was read from it is trusted:
+    // a WAD rewritten meanwhile may have given bytes of both versions.
+    bool unchanged() const;
+
     void close();
 
   private:
@@ -52,6 +60,8 @@ class WadFile {
 
     std::string path_;
     std::FILE* file_ = nullptr;
+    std::optional<FileIdentity> opened_; // as the file was at opening
+    bool unchanged_at_close_ = true;
     std::int64_t size_ = 0;
     // The window's bytes are mapped where the system can, which spares copying them;
     // else they are read into buffer_, reused by every read and not cleared, since each

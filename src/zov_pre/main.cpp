@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     // A listing piped into a reader that stops early (zov_pre -p | head) must not end
     // the run before the TDT file is in place: the console drops the rest.
     zov::prepare_standard_streams();
-    zov::remove_temporary_tdt_file_on_signals();
+    zov::prepare_signals_for_tdt_file();
     const std::vector<std::string> arguments(argv, argv + argc);
     zov::Console console(stdout);
     return zov::run_program(arguments, console, stderr);

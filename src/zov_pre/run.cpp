@@ -84,6 +84,33 @@ void warn_of_unknown_flat_entries(RunState& state) {
     }
 }
 
+// Ends the run when the WAD lost bytes or was rewritten or replaced while it was read:
+// what was made of it may mix its versions, and must not become the TDT file.
+void require_unchanged(const WadFile& wad) {
+    wad.require_intact();
+    if (!wad.unchanged())
+        fail(wad.path() + " changed while it was read; run zov_pre again when it is written");
+}
+
+// The WAD passes, then the check that each WAD stayed as it was opened. A WAD rewritten
+// mid-run can also make a pass fail (a size read from the new version that no memory
+// takes): the change is then the error to report.
+void process_wads(RunState& state, WadFile& iwad, WadFile* pwad) {
+    try {
+        process_wad(state, WadKind::iwad, iwad);
+        if (pwad)
+            process_wad(state, WadKind::pwad, *pwad);
+    } catch (const FatalError&) {
+        require_unchanged(iwad);
+        if (pwad)
+            require_unchanged(*pwad);
+        throw;
+    }
+    require_unchanged(iwad);
+    if (pwad)
+        require_unchanged(*pwad);
+}
+
 void run(RunState& state, TdtFile& tdt_file, const std::vector<std::string>& arguments,
          std::FILE* diagnostics) {
     Console& console = state.console;
@@ -110,14 +137,7 @@ void run(RunState& state, TdtFile& tdt_file, const std::vector<std::string>& arg
     state.tdt.attach(tdt_file.stream(), settings.tdt_path);
 
     print_listing_header(state.output());
-    process_wad(state, WadKind::iwad, iwad);
-    if (pwad)
-        process_wad(state, WadKind::pwad, *pwad);
-    // A WAD cut short while it was read gave zeros for the bytes it lost: nothing made
-    // of them may become the TDT file.
-    iwad.require_intact();
-    if (pwad)
-        pwad->require_intact();
+    process_wads(state, iwad, pwad.get());
     warn_of_unknown_flat_entries(state);
     const TdtOutput out = state.output();
     write_flats_section(out, state.lists.iwad_flats, state.lists.pwad_flats);

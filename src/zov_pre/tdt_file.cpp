@@ -1,96 +1,30 @@
+// What a TdtFile does the same way on every system; tdt_file_posix.cpp and
+// tdt_file_windows.cpp give it the system's side (tdt_file_system.h).
 #include "zov_pre/tdt_file.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <random>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "base/fatal_error.h"
+#include "zov_pre/tdt_file_system.h"
 
 namespace zov {
 
 namespace fs = std::filesystem;
+using namespace tdt_file_system;
 
-namespace {
-
-// The temporary file that a signal must remove, kept where a signal handler can read it
-// without allocating: written only while the signals are held off (SignalHold).
-constexpr std::size_t pending_capacity = 8192;
+namespace tdt_file_system {
 fs::path::value_type pending_path[pending_capacity];
 volatile std::sig_atomic_t pending = 0;
+} // namespace tdt_file_system
 
-#ifdef _WIN32
-// The console control handler runs on a thread of its own: the lock stands in for
-// holding signals off.
-CRITICAL_SECTION pending_lock;
-bool pending_lock_ready = false;
-
-BOOL WINAPI remove_pending_on_break(DWORD event) {
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-        EnterCriticalSection(&pending_lock); // kept: the process is ending
-        if (pending != 0)
-            DeleteFileW(pending_path); // the file opens shared for deletion: it goes at exit
-    }
-    return FALSE; // the default handler then ends the process
-}
-#else
-constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// Async-signal-safe: unlink, signal and raise only.
-void remove_pending_and_reraise(int signal_number) {
-    if (pending != 0)
-        ::unlink(pending_path);
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number); // delivered when the handler returns, with the default action
-}
-#endif
-
-// Holds off the signals that remove the pending temporary file while it is created,
-// renamed or removed, so that the handler sees it either recorded whole or not at all.
-class SignalHold {
-  public:
-    SignalHold() {
-#ifdef _WIN32
-        if (pending_lock_ready)
-            EnterCriticalSection(&pending_lock);
-#else
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal_number : cleanup_signals)
-            sigaddset(&held, signal_number);
-        sigprocmask(SIG_BLOCK, &held, &saved_);
-#endif
-    }
-    ~SignalHold() {
-#ifdef _WIN32
-        if (pending_lock_ready)
-            LeaveCriticalSection(&pending_lock);
-#else
-        sigprocmask(SIG_SETMASK, &saved_, nullptr);
-#endif
-    }
-    SignalHold(const SignalHold&) = delete;
-    SignalHold& operator=(const SignalHold&) = delete;
-
-  private:
-#ifndef _WIN32
-    sigset_t saved_;
-#endif
-};
+namespace {
 
 // Under a SignalHold. A path too long for the buffer stays unrecorded.
 void record_pending(const fs::path& path) {
@@ -106,72 +40,6 @@ void clear_pending() {
     pending = 0;
 }
 
-#ifdef _WIN32
-// Shared for deletion, so that Ctrl-C can remove it while it is open.
-int open_exclusive(const fs::path& p) {
-    const HANDLE handle = CreateFileW(p.c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD cause = GetLastError();
-        errno = cause == ERROR_FILE_EXISTS || cause == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
-        return -1;
-    }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-    if (fd < 0)
-        CloseHandle(handle);
-    return fd;
-}
-
-int open_for_writing(const fs::path& p, bool truncate) {
-    return ::_wopen(p.c_str(), _O_WRONLY | _O_BINARY | (truncate ? _O_TRUNC : 0));
-}
-
-bool is_writable(const fs::path& p) {
-    return ::_waccess(p.c_str(), 2) == 0;
-}
-
-// The longest name one directory entry takes.
-std::size_t name_limit(const fs::path&) {
-    return 255;
-}
-
-// NUL, CON, COM1 and named pipes, which the file system does not list as files.
-bool names_a_device(const std::string& path) {
-    const HANDLE handle = CreateFileW(fs::path(path).c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    const DWORD type = GetFileType(handle);
-    CloseHandle(handle);
-    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
-}
-#else
-int open_exclusive(const fs::path& p) {
-    return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
-
-int open_for_writing(const fs::path& p, bool truncate) {
-    return ::open(p.c_str(), O_WRONLY | O_CLOEXEC | (truncate ? O_TRUNC : 0));
-}
-
-bool is_writable(const fs::path& p) {
-    return ::access(p.c_str(), W_OK) == 0;
-}
-
-// Devices and FIFOs show in the file status on a POSIX system.
-bool names_a_device(const std::string&) {
-    return false;
-}
-
-// The longest name one entry of directory takes, in bytes.
-std::size_t name_limit(const fs::path& directory) {
-    const long limit = ::pathconf(directory.c_str(), _PC_NAME_MAX);
-    return limit > 0 ? static_cast<std::size_t>(limit) : 255;
-}
-#endif
-
 // Writes all of bytes to fd, then closes it. False when either fails, errno then being
 // that of the call that failed.
 bool write_and_close(int fd, std::span<const std::uint8_t> bytes) {
@@ -180,7 +48,7 @@ bool write_and_close(int fd, std::span<const std::uint8_t> bytes) {
     while (written && !bytes.empty()) {
         const unsigned chunk =
             bytes.size() < (1u << 30) ? static_cast<unsigned>(bytes.size()) : (1u << 30);
-        const auto count = ::write(fd, bytes.data(), chunk);
+        const long count = write_some(fd, bytes.data(), chunk);
         if (count < 0 && errno == EINTR)
             continue;
         written = count > 0;
@@ -189,7 +57,7 @@ bool write_and_close(int fd, std::span<const std::uint8_t> bytes) {
         else
             cause = count < 0 ? errno : ENOSPC; // a write that takes nothing: no room
     }
-    const bool closed = ::close(fd) == 0;
+    const bool closed = close_descriptor(fd) == 0;
     if (written && !closed)
         cause = errno;
     errno = cause;
@@ -227,18 +95,31 @@ fs::path temporary_name(const fs::path& name, std::uint64_t number, std::size_t 
     return fs::path(fs::path(".").native() + stem + suffix);
 }
 
-// Where the bytes finally go: links at the TDT path are followed, as writing through
-// them would, so the links stay (a link to a file not yet there creates that file).
+// The TDT path as writing through it would find it: links followed, so the links stay
+// (a link to a file not yet there creates that file), and the status of what stands at
+// the end: one look at a path that is no link.
+struct ResolvedPath {
+    fs::path target;
+    fs::file_status status;
+    int error = 0; // the errno of a look that failed
+};
+
 // Nothing when the links go round in a loop.
-std::optional<fs::path> resolve_target(const std::string& path) {
+std::optional<ResolvedPath> resolve_target(const std::string& path) {
     fs::path target(path);
     std::error_code error;
     for (int hops = 0; hops < 40; ++hops) {
-        if (!fs::is_symlink(fs::symlink_status(target, error)))
-            return target;
+        const fs::file_status status = fs::symlink_status(target, error);
+        // Through links the system's own view counts: /dev/stdout ends in no real path.
+        if (!fs::is_symlink(status)) {
+            const fs::file_status end = hops == 0 ? status : fs::status(fs::path(path), error);
+            return ResolvedPath{target, end, errno_of(error)};
+        }
         const fs::path next = fs::read_symlink(target, error);
-        if (error)
-            return target;
+        if (error) {
+            const fs::file_status end = fs::status(fs::path(path), error);
+            return ResolvedPath{target, end, errno_of(error)};
+        }
         target = next.is_absolute() ? next : target.parent_path() / next;
     }
     return std::nullopt;
@@ -246,15 +127,16 @@ std::optional<fs::path> resolve_target(const std::string& path) {
 
 // Opens a file under a fresh name in directory, created exclusively so that nothing
 // planted there (a file or a link) is ever followed or overwritten, and recorded for
-// removal by a signal. Nothing, errno saying why, when no file could be made.
-std::FILE* create_temporary(const fs::path& directory, const fs::path& name, fs::path& created) {
+// removal by a signal. On failure, nullptr and cause holds the errno of the failing call.
+std::FILE* create_temporary(const fs::path& directory, const fs::path& name, fs::path& created,
+                            int& cause) {
     std::random_device seed;
     std::mt19937_64 random(seed());
     const std::size_t limit = name_limit(directory);
+    cause = EEXIST;
     for (int attempt = 0; attempt < 64; ++attempt) {
         const fs::path candidate = directory / temporary_name(name, random(), limit);
         int fd;
-        int cause;
         {
             SignalHold hold;
             fd = open_exclusive(candidate);
@@ -265,25 +147,46 @@ std::FILE* create_temporary(const fs::path& directory, const fs::path& name, fs:
         if (fd < 0) {
             if (cause == EEXIST)
                 continue;
-            errno = cause;
             return nullptr;
         }
-        std::FILE* stream = ::fdopen(fd, "wb");
+        std::FILE* stream = stream_of(fd);
         if (stream == nullptr) {
             cause = errno;
-            ::close(fd);
+            close_descriptor(fd);
             SignalHold hold;
             std::error_code ignored;
             fs::remove(candidate, ignored);
             clear_pending();
-            errno = cause;
             return nullptr;
         }
         created = candidate;
         return stream;
     }
-    errno = EEXIST;
     return nullptr;
+}
+
+// Whether a directory refused a new file for what it is, not for what it lacks: the file
+// already there may then still be written in place. A full disk or quota is no such
+// refusal: writing in place there would destroy the earlier file and fail too.
+bool refuses_new_files(int cause) {
+    return cause == EACCES || cause == EPERM || cause == EROFS;
+}
+
+// Whether the path leads to no directory that could hold the file.
+bool leads_nowhere(int cause) {
+    return cause == ENOENT || cause == ENOTDIR || cause == ENAMETOOLONG || cause == ELOOP;
+}
+
+// Ends the run with "Can't open <path>"; error is the errno of the call that failed
+// (EIO when the call left none).
+[[noreturn]] void fail_opening(const std::string& path, int error) {
+    fail_to_open(path, error != 0 ? error : EIO);
+}
+
+// Ends the run with "Can't write <path>"; error is the errno of the call that failed
+// (EIO when the call left none).
+[[noreturn]] void fail_writing(const std::string& path, int error) {
+    fail_to_write(path, error != 0 ? error : EIO);
 }
 
 std::optional<std::vector<std::uint8_t>> read_whole(const fs::path& path) {
@@ -297,69 +200,58 @@ std::optional<std::vector<std::uint8_t>> read_whole(const fs::path& path) {
 
 } // namespace
 
-void remove_temporary_tdt_file_on_signals() {
-#ifdef _WIN32
-    InitializeCriticalSection(&pending_lock);
-    pending_lock_ready = true;
-    SetConsoleCtrlHandler(remove_pending_on_break, TRUE);
-#else
-    struct sigaction action {};
-    action.sa_handler = remove_pending_and_reraise;
-    sigemptyset(&action.sa_mask);
-    for (const int signal_number : cleanup_signals)
-        sigaddset(&action.sa_mask, signal_number);
-    for (const int signal_number : cleanup_signals) {
-        struct sigaction previous {};
-        if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
-            sigaction(signal_number, &action, nullptr);
-    }
-#endif
-}
-
 void TdtFile::open(const std::string& path) {
     path_ = path;
-    const std::optional<fs::path> target = resolve_target(path);
-    std::error_code error;
-    const fs::file_status status = fs::status(fs::path(path), error);
+    const std::optional<ResolvedPath> resolved = resolve_target(path);
     // none: the path can't even be looked at (a loop of links on the way, no access).
-    if (!target)
-        fail_to_open(path, ELOOP);
-    if (status.type() == fs::file_type::none)
-        fail_to_open(path, errno_of(error));
-    if (fs::is_directory(status))
-        fail_to_open(path, EISDIR);
-    target_ = *target;
+    if (!resolved)
+        fail_opening(path, ELOOP);
+    if (resolved->status.type() == fs::file_type::none)
+        fail_opening(path, resolved->error);
+    if (fs::is_directory(resolved->status))
+        fail_opening(path, EISDIR);
+    target_ = resolved->target;
+    const fs::file_status status = resolved->status;
     const bool exists = fs::exists(status);
     if ((exists && !fs::is_regular_file(status)) || names_a_device(path)) {
         // A device or FIFO takes the bytes as they come; a name beside it is no use.
-        // The path as given, so that the system resolves links such as /dev/stdout.
+        // The original path, so that the system resolves links such as /dev/stdout.
         direct_fd_ = open_for_writing(fs::path(path), false);
         if (direct_fd_ < 0)
-            fail_to_open(path, errno);
+            fail_opening(path, errno);
         delivery_ = Delivery::direct;
         return;
     }
     if (exists && !is_writable(target_))
-        fail_to_open(path, errno);
+        fail_opening(path, errno);
     const fs::path directory = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-    stream_ = create_temporary(directory, target_.filename(), temporary_);
+    int cause = 0;
+    stream_ = create_temporary(directory, target_.filename(), temporary_, cause);
     if (stream_ != nullptr) {
         delivery_ = Delivery::rename;
+        std::error_code ignored;
         if (exists)
-            fs::permissions(temporary_, status.permissions(), error);
+            fs::permissions(temporary_, status.permissions(), ignored);
         return;
     }
-    if (!exists)
-        fail_to_open(path, errno);
-    delivery_ = Delivery::in_place; // the directory takes no new name; the file itself can
+    if (refuses_new_files(cause) && exists) {
+        delivery_ = Delivery::in_place; // the directory takes no new name; the file itself can
+        return;
+    }
+    if (refuses_new_files(cause) || leads_nowhere(cause))
+        fail_opening(path, cause);
+    fail_writing(path, cause);
 }
 
 void TdtFile::commit(std::span<const std::uint8_t> held) {
     const Delivery delivery = std::exchange(delivery_, Delivery::none);
     if (delivery == Delivery::direct) {
+        // Not held while writing: a reader that stops reading must not leave the run
+        // deaf to Ctrl-C.
         const bool written = write_and_close(std::exchange(direct_fd_, -1), held);
         if (!written)
-            fail_to_write(path_, errno);
+            fail_writing(path_, errno);
+        hold_signals_to_exit();
         return;
     }
     if (delivery == Delivery::in_place)
@@ -371,18 +263,17 @@ void TdtFile::commit(std::span<const std::uint8_t> held) {
 // Completes the temporary file with held and renames it onto the target.
 void TdtFile::deliver_by_rename(std::span<const std::uint8_t> held) {
     std::FILE* stream = std::exchange(stream_, nullptr);
-    errno = 0;
     const bool written =
-        held.empty() || std::fwrite(held.data(), 1, held.size(), stream) == held.size();
+        (held.empty() || std::fwrite(held.data(), 1, held.size(), stream) == held.size()) &&
+        std::ferror(stream) == 0;
     int cause = errno;
-    const bool closed = std::fclose(stream) == 0;
-    if (written)
-        cause = errno;
-    if (!closed || !written) {
+    if (std::fclose(stream) != 0 || !written) {
+        cause = written ? errno : cause;
         discard();
-        fail_to_write(path_, cause != 0 ? cause : EIO);
+        fail_writing(path_, cause);
     }
     std::error_code error;
+    hold_signals_to_exit();
     {
         SignalHold hold;
         fs::rename(temporary_, target_, error);
@@ -403,22 +294,17 @@ void TdtFile::deliver_by_rename(std::span<const std::uint8_t> held) {
         }
     }
     discard();
-    fail_to_write(path_, errno_of(error));
+    fail_writing(path_, errno_of(error));
 }
 
-// Overwrites the regular file at the target with bytes. Signals wait until it is done,
-// so that the file is either the earlier one or the new one.
+// Overwrites the regular file at the target with bytes. Signals wait until the run
+// ends, so that the file is either the earlier one or the new one, and a run that put
+// it in place ends as it earned.
 void TdtFile::deliver_in_place(std::span<const std::uint8_t> bytes) {
-    bool written;
-    int cause;
-    {
-        SignalHold hold;
-        const int fd = open_for_writing(target_, true);
-        written = fd >= 0 && write_and_close(fd, bytes);
-        cause = errno;
-    }
-    if (!written)
-        fail_to_write(path_, cause);
+    hold_signals_to_exit();
+    const int fd = open_for_writing(target_, true);
+    if (fd < 0 || !write_and_close(fd, bytes))
+        fail_writing(path_, errno);
 }
 
 void TdtFile::discard() {
@@ -428,7 +314,7 @@ void TdtFile::discard() {
         stream_ = nullptr;
     }
     if (direct_fd_ >= 0)
-        ::close(std::exchange(direct_fd_, -1));
+        close_descriptor(std::exchange(direct_fd_, -1));
     if (!temporary_.empty()) {
         SignalHold hold;
         std::error_code ignored;

@@ -1,9 +1,10 @@
 // The TDT file is complete before anything at its path changes. Where it can, it is
 // written to a fresh temporary file beside its path and renamed onto that path when the
 // run completes. Where rename can't deliver it (a device or FIFO at the path, a file in
-// a directory that can't be written, a file that is a mount point) the completed bytes
-// are written into what stands at the path. A run that ends early, by an error or a
-// signal, leaves whatever stood there before untouched and no temporary file behind.
+// a directory that refuses new files, a file that is a mount point) the completed bytes
+// are written into what stands at the path. A run that ends early, by an error, a full
+// disk or a signal, leaves whatever stood there before untouched and no temporary file
+// behind; once the file is being put in place, signals wait for the run's end.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,11 @@
 namespace zov {
 
 // Makes SIGINT, SIGTERM and SIGHUP (Ctrl-C and Ctrl-Break on Windows) remove the
-// temporary file of a TdtFile before they end the process as they otherwise would.
-// Signals ignored at start stay ignored. Called once, before any TdtFile is opened.
-void remove_temporary_tdt_file_on_signals();
+// temporary file of a TdtFile before they end the process as they otherwise would, and
+// holds them off once the file is being put in place. Signals ignored at start stay
+// ignored. SIGXFSZ is ignored, so that a file-size limit fails a write instead of
+// killing the run. Called once, before any TdtFile is opened.
+void prepare_signals_for_tdt_file();
 
 class TdtFile {
   public:
@@ -28,7 +31,9 @@ class TdtFile {
 
     // Prepares writing to path: a temporary file beside it, or, where none can be
     // renamed onto it, what stands at path opened or checked for writing in place. Ends
-    // the run with "Can't open <path>" when neither way can write it.
+    // the run with "Can't open <path>" when neither way can write it, and with "Can't
+    // write <path>" when the temporary file can't be made for want of space, inodes or
+    // quota, or for any reason but the directory refusing it.
     void open(const std::string& path);
 
     // Where to write the bytes as the run goes, or nullptr when they are to be held

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 #include "base/console.h"
 #include "base/fatal_error.h"
@@ -37,7 +38,9 @@ class PictureMaker {
   public:
     PictureMaker(PictureRun& run, OpenWads& sources, const PictureOptions& options)
         : run_(run), sources_(sources), options_(options),
-          palette_(read_palette(run.wads, sources, run.console)) {}
+          palette_(read_palette(run.wads, sources, run.console)),
+          drawings_([this](const LumpNode& patch) { return patch_place(patch); },
+                    [this](const LumpNode& patch) { return patch_picture(patch); }) {}
 
     // Makes every requested picture. Returns whether all were written.
     bool make_all(const ByteReader& texture1) {
@@ -123,9 +126,9 @@ class PictureMaker {
             report_missing_patch(run_.console, name, analysis.missing_patch_index, patch_names);
             return false;
         }
-        const ComposedTexture composed = compose_texture(
-            run_.wads.patch_indexes(), width, height, patch_count, *placements, patch_names,
-            [this](const LumpNode& patch) { return patch_picture(patch); });
+        const ComposedTexture composed =
+            compose_texture(run_.wads.patch_indexes(), width, height, patch_count, *placements,
+                            patch_names, drawings_);
         if (!composed.picture) {
             refuse(label + ": " + composed.refusal);
             return false;
@@ -157,18 +160,29 @@ class PictureMaker {
         console.line(is_special_texture_name(definition.name) ? "  special" : "");
     }
 
-    // The picture bytes of a found patch, from the WAD whose index holds its node.
-    ByteReader patch_picture(const LumpNode& patch) {
+    // The directory entry of a found patch, in the WAD whose index holds its node.
+    std::pair<WadFile*, const DirectoryEntry*> patch_entry(const LumpNode& patch) {
         OpenWad& wad = sources_.holder_of(run_.wads, patch);
-        const DirectoryEntry& entry =
-            wad.indexed.directory.entries[static_cast<std::size_t>(patch.directory_index)];
-        return wad.file->read_at(entry.offset, entry.size);
+        return {wad.file.get(),
+                &wad.indexed.directory.entries[static_cast<std::size_t>(patch.directory_index)]};
+    }
+
+    PatchPlace patch_place(const LumpNode& patch) {
+        const auto [file, entry] = patch_entry(patch);
+        return {file, entry->offset, entry->size};
+    }
+
+    // The picture bytes of a found patch.
+    ByteReader patch_picture(const LumpNode& patch) {
+        const auto [file, entry] = patch_entry(patch);
+        return file->read_at(entry->offset, entry->size);
     }
 
     PictureRun& run_;
     OpenWads& sources_;
     const PictureOptions& options_;
     std::optional<Palette> palette_;
+    PatchDrawings drawings_;
 };
 
 // Reads the configuration, opens the WADs and makes the pictures. Returns the exit status.

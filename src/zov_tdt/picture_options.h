@@ -24,7 +24,8 @@ std::string parse_picture_options(const std::vector<std::string>& arguments,
                                   PictureOptions& options);
 
 // The file name of a texture: its name less trailing NULs, with every byte that is not
-// safe in a file name on every system written as %XX (so % itself too), then ".png".
+// safe in a file name on every system written as %XX (so % itself too), and the first
+// letter of a name that Windows keeps for a device (CON, NUL, COM1...) too, then ".png".
 std::string picture_file_name(const LumpName& name);
 
 } // namespace zov::tdt_tool

@@ -2,15 +2,30 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+
+#include "tdt/tdt_layout.h"
 
 namespace zov::tdt_tool {
 
 namespace {
 
-// Larger than any texture table of a real WAD; stops /dev/zero and the like from
-// being read until memory runs out.
-constexpr std::size_t largest_file = std::size_t{256} << 20;
+constexpr auto largest_file = static_cast<std::size_t>(tdt_layout::largest_file_size);
+
+std::string too_large(const std::string& path) {
+    return path + ": larger than " + std::string(tdt_layout::largest_file_text) +
+           ", which no TDT file is";
+}
+
+// A regular file's size tells at once; a device or pipe (/dev/zero) is read until it
+// passes the limit.
+bool is_too_large_to_read(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    return std::filesystem::is_regular_file(status) &&
+           std::filesystem::file_size(path, error) > largest_file && !error;
+}
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -69,12 +84,16 @@ LoadedTdt load_tdt(const std::string& path, TextureReading reading) {
         loaded.error = path + ": can't open it; check the path and its permissions";
         return loaded;
     }
+    if (is_too_large_to_read(path)) {
+        loaded.error = too_large(path);
+        return loaded;
+    }
     char buffer[1 << 16];
     for (;;) {
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
         // Checked before the bytes are kept, so an endless file takes no more memory.
         if (got > largest_file - loaded.bytes.size()) {
-            loaded.error = path + ": larger than 256 MiB, which no TDT file is";
+            loaded.error = too_large(path);
             loaded.bytes = {};
             return loaded;
         }

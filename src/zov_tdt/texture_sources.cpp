@@ -56,9 +56,14 @@ open_texture_sources(const std::optional<std::string>& configuration, RunSetting
 }
 
 void require_sources_intact(const OpenWads& sources) {
-    sources.iwad.file->require_intact();
-    if (sources.pwad)
-        sources.pwad->file->require_intact();
+    for (const WadFile* wad :
+         {sources.iwad.file.get(), sources.pwad ? sources.pwad->file.get() : nullptr}) {
+        if (wad == nullptr)
+            continue;
+        wad->require_intact();
+        if (!wad->unchanged())
+            fail(wad->path() + " changed while it was read; run zov_tdt again when it is written");
+    }
 }
 
 std::optional<std::int32_t> find_texture_definition(const ByteReader& texture1, std::int32_t listed,

@@ -33,8 +33,9 @@ std::optional<std::vector<std::uint8_t>>
 open_texture_sources(const std::optional<std::string>& configuration, RunSettings& settings,
                      WadSet& wads, OpenWads& sources, Console& console);
 
-// Ends the run when a WAD was cut short while it was read: what was made of it since
-// holds zeros for what it lost.
+// Ends the run when a WAD was cut short while it was read (what was made of it since
+// holds zeros for what it lost) or was rewritten (what was made of it may mix both
+// versions).
 void require_sources_intact(const OpenWads& sources);
 
 // The first of the listed definitions of texture1 whose name matches requested as the
