@@ -41,12 +41,5 @@ inline std::string message_copies(std::string_view out) {
     return copies;
 }
 
-// The line that follows "Can't open PATH" or "Can't write PATH" on standard error, for
-// a relative PATH taken from folder.
-inline std::string reason_line(const std::string& path, const std::string& reason,
-                               const std::filesystem::path& folder) {
-    return "zov_pre: " + path + ": " + reason + " (from the folder " +
-           std::filesystem::canonical(folder).string() + ")\n";
-}
 
 } // namespace zov::test

@@ -208,6 +208,8 @@ TEST(DriverEndToEnd, TdtFileThatNamesAnInputIsRefused) {
 }
 
 TEST(DriverEndToEnd, FailedTdtWriteIsCantWrite) {
+    // Under wine the limit would fall on wine's own processes too.
+    ZOV_SKIP_FOR_WINDOWS_PROGRAM("a file-size limit");
     TempDir dir;
     write_plain_run(dir);
     write_text(dir / "out.tdt", "OLD");

@@ -1,5 +1,6 @@
 #include "program_runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -31,6 +32,19 @@ std::filesystem::path tdt_tool_path() {
 bool program_is_windows() {
     const char* windows = std::getenv("ZOV_PRE_WINDOWS");
     return windows != nullptr && *windows != '\0' && std::string(windows) != "0";
+}
+
+std::string windows_path(const std::filesystem::path& path) {
+    std::string text = "Z:" + path.string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+std::string reason_line(const std::string& path, const std::string& reason,
+                        const std::filesystem::path& folder) {
+    const std::filesystem::path canonical = std::filesystem::canonical(folder);
+    const std::string shown = program_is_windows() ? windows_path(canonical) : canonical.string();
+    return "zov_pre: " + path + ": " + reason + " (from the folder " + shown + ")\n";
 }
 
 namespace {
@@ -83,6 +97,10 @@ bool open_terminal(StreamEnds& ends) {
     int device = -1;
     if (openpty(&controller, &device, nullptr, nullptr, nullptr) != 0)
         return false;
+    // Only the streams it is given reach the program, not these descriptors: a process it
+    // leaves running (wine's server) would otherwise keep the terminal open.
+    fcntl(controller, F_SETFD, FD_CLOEXEC);
+    fcntl(device, F_SETFD, FD_CLOEXEC);
     termios mode{};
     tcgetattr(device, &mode);
     cfmakeraw(&mode);
@@ -94,7 +112,9 @@ bool open_terminal(StreamEnds& ends) {
 bool open_ends(Sink sink, StreamEnds& ends, StreamEnds& terminal) {
     if (sink == Sink::pipe) {
         int fds[2];
-        if (pipe(fds) != 0)
+        // Close-on-exec: the program gets only its standard streams, so that a process it
+        // leaves running (wine's server) can't hold the pipe open and its end never come.
+        if (pipe2(fds, O_CLOEXEC) != 0)
             return false;
         ends = {fds[0], fds[1]};
     } else if (sink == Sink::terminal) {
@@ -120,7 +140,7 @@ ProgramResult run_binary_in(const std::string& binary, const std::filesystem::pa
         if (chdir(directory.c_str()) != 0)
             _exit(127);
         if (streams.out == Sink::file)
-            out_ends.write_end = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            out_ends.write_end = open("stdout", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         dup2(out_ends.write_end, 1);
         dup2(streams.err == Sink::standard_output ? 1 : err_ends.write_end, 2);
         signal(SIGXFSZ, SIG_IGN);

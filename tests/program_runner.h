@@ -36,6 +36,15 @@ bool program_is_windows();
     if (::zov::test::program_is_windows())                                                         \
     GTEST_SKIP() << "POSIX only: " << (why)
 
+// "Z:\\tmp\\...": a path as the Windows build sees it under wine, whose drive Z: is the
+// root of the Linux file system.
+std::string windows_path(const std::filesystem::path& path);
+
+// The line that follows "Can't open PATH" or "Can't write PATH" on standard error, for
+// a relative PATH taken from folder, as the program under test names the folder.
+std::string reason_line(const std::string& path, const std::string& reason,
+                        const std::filesystem::path& folder);
+
 // Runs zov_pre. A run that printed the whole listing (-p) and wrote its TDT file is
 // also checked against zov_tdt show of that file: the same lines, but for those that
 // begin with "==".

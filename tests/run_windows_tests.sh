@@ -23,8 +23,13 @@ export ZOV_PRE_WINDOWS=1
 export ZOV_TDT_EXE="$PWD/$windows_build/zov_tdt.exe"
 export ZOV_TDT_UNDER_TEST="$PWD/tests/wine_zov_tdt.sh"
 
-# The first run makes the wine prefix (slow, once); the server then stays up for the
-# tests and is ended afterwards.
+# One wine server for the whole run, started here and ended afterwards: a server that
+# one test's program started (after an idle one ended) would inherit that program's
+# limits, such as the file-size limit of the tests of a full disk, and die of them.
+# The first run then makes the wine prefix (slow, once).
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p < /dev/null > /dev/null 2>&1 || true
 "$ZOV_PRE_UNDER_TEST" -x > /dev/null 2>&1 || true
 filter=--gtest_filter=-ResourceBounds.*
 for argument in "$@"; do
@@ -32,5 +37,5 @@ for argument in "$@"; do
 done
 status=0
 "$linux_build/tests/zov_end_to_end_tests" ${filter:+"$filter"} "$@" || status=$?
-wineserver -k 2>/dev/null || /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+"$wineserver" -k 2>/dev/null || true
 exit "$status"

@@ -144,13 +144,6 @@ TEST(WindowsEndToEnd, LineEndsOfTheConfigurationAndRawBytesOut) {
     }
 }
 
-// "Z:\tmp\...": wine's drive Z: is the root of the Linux file system.
-std::string windows_path(const fs::path& path) {
-    std::string text = "Z:" + path.string();
-    std::replace(text.begin(), text.end(), '/', '\\');
-    return text;
-}
-
 TEST(WindowsEndToEnd, DriveLettersAndBackslashesInPaths) {
     if (!program_is_windows())
         GTEST_SKIP() << "Windows paths are for the Windows build";
