@@ -98,8 +98,12 @@ bool same_file(std::FILE* a, std::FILE* b) {
 #endif
 }
 
-Console::Console(std::FILE* out)
-    : out_(out), flush_each_line_(out != nullptr && is_terminal(out)) {}
+Console::Console(std::FILE* out) : out_(out), flush_each_line_(out != nullptr && is_terminal(out)) {
+    // Room for a whole block and the piece that ends it, up front: a growing buffer
+    // copies what it holds at each step (a 60 KB listing 60 KB more).
+    if (out_ != nullptr && !flush_each_line_)
+        buffer_.reserve(flush_threshold + flush_threshold / 2);
+}
 
 void Console::copy_messages_to(std::FILE* copies) {
     diagnostics_ = copies;

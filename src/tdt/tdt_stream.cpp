@@ -22,6 +22,10 @@ std::array<std::uint8_t, 4> little_endian(std::int32_t value) {
 void TdtStream::attach(std::FILE* file, std::string path) {
     file_ = file;
     path_ = std::move(path);
+    // Room for a whole block and the piece that ends it, up front: a growing buffer
+    // copies what it holds at each step.
+    if (file_ != nullptr)
+        buffer_.reserve(flush_threshold + flush_threshold / 2);
 }
 
 void TdtStream::put_i16(std::int16_t value) {
