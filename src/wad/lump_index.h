@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "base/zeroed_array.h"
 #include "wad/directory_entry.h"
 #include "wad/lump_node.h"
 
@@ -30,8 +31,8 @@ class LumpIndex {
 
     std::vector<LumpNode> nodes_;
     // Open addressing: for each slot the node number + 1, or 0 when empty.
-    std::vector<std::uint32_t> slots_;
-    std::vector<std::uint64_t> keys_;
+    ZeroedArray<std::uint32_t> slots_;
+    ZeroedArray<std::uint64_t> keys_;
     int shift_ = 64; // 64 - log2(slots_.size())
 };
 
