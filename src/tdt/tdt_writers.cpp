@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -59,13 +60,13 @@ void print_column_map(Console& console, const std::vector<std::uint8_t>& column_
     console.text("\n");
 }
 
-// Writes value right-aligned in at least width characters from at; returns the end.
-char* put_padded_number(char* at, std::int16_t value, int width) {
+// Writes value right-aligned in at least four characters from at; returns the end.
+char* put_number_in_four(char* at, std::int16_t value) {
+    std::memcpy(at, "    ", 4); // the widest padding as one store, digits over its end
     char digits[8];
     const auto length =
         static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-    for (int pad = width - length; pad > 0; --pad)
-        *at++ = ' ';
+    at += std::max(4 - length, 0);
     return std::copy(digits, digits + length, at);
 }
 
@@ -77,7 +78,7 @@ void print_record_line(Console& console, const LumpName& name,
     char* at = std::copy(name.begin(), name.end(), line);
     for (const std::int16_t value : values) {
         *at++ = '\t';
-        at = put_padded_number(at, value, 4);
+        at = put_number_in_four(at, value);
     }
     *at++ = '\n';
     console.text(std::string_view(line, static_cast<std::size_t>(at - line)));
