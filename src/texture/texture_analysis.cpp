@@ -261,11 +261,6 @@ std::optional<std::int32_t> resolve_placements(const PatchIndexes& patches, std:
     return missing;
 }
 
-void require_texture_allocatable(std::int32_t width, std::int32_t height) {
-    require_allocatable(width);
-    require_allocatable(width * height);
-}
-
 void analyze_texture(const PatchIndexes& patches, std::int32_t width, std::int32_t height,
                      std::int16_t patch_count, const ByteReader& placements,
                      std::span<const LumpName> patch_names, TextureScratch& scratch,
