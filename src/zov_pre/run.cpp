@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -11,6 +10,7 @@
 #include <utility>
 
 #include "base/fatal_error.h"
+#include "base/file_identity.h"
 #include "base/lump_name.h"
 #include "base/version.h"
 #include "inputs/configuration_reader.h"
@@ -45,21 +45,20 @@ void check_configured_files(const RunSettings& settings) {
         fail("No TDT file is specified.  Check your *.ini file");
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
-
 // The TDT file replaces what stands at its path when the run completes: a path that
-// names an input (through any spelling or link) would destroy it.
+// names an input (through any spelling or link) would destroy it. The TDT path is
+// looked at once, and the inputs not at all when it names no file yet.
 void check_output_is_not_an_input(const RunSettings& settings) {
+    const FileIdentity output(settings.tdt_path);
+    if (output.none())
+        return;
     const std::string configuration = configuration_path(settings);
     const std::pair<const std::string*, const char*> inputs[] = {
         {&settings.iwad_path, "the IWAD"},
         {&settings.pwad_path, "the PWAD"},
         {&configuration, "the configuration file"}};
     for (const auto& [path, role] : inputs) {
-        if (!path->empty() && same_file(settings.tdt_path, *path))
+        if (!path->empty() && output.same_as(FileIdentity(*path)))
             fail("The TDT file " + settings.tdt_path + " is " + role + " " + *path +
                  "; it would be overwritten");
     }
