@@ -10,8 +10,6 @@
 namespace zov {
 
 namespace {
-constexpr std::size_t flush_threshold = 1 << 16;
-
 std::array<std::uint8_t, 4> little_endian(std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
     return {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
@@ -45,12 +43,6 @@ void TdtStream::put_name(const LumpName& name) {
 
 void TdtStream::fail_writing() const {
     fail_to_write(path_, errno != 0 ? errno : EIO);
-}
-
-void TdtStream::put_bytes(std::span<const std::uint8_t> bytes) {
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-    if (file_ != nullptr && buffer_.size() >= flush_threshold)
-        flush();
 }
 
 void TdtStream::patch_i32(std::int64_t pos, std::int32_t value) {

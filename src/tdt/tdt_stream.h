@@ -20,7 +20,12 @@ class TdtStream {
     void put_i16(std::int16_t value);
     void put_i32(std::int32_t value);
     void put_name(const LumpName& name);
-    void put_bytes(std::span<const std::uint8_t> bytes);
+    // Inline: a texture pass puts two pieces a record.
+    void put_bytes(std::span<const std::uint8_t> bytes) {
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+        if (file_ != nullptr && buffer_.size() >= flush_threshold)
+            flush();
+    }
 
     // Bytes written so far.
     std::int64_t position() const { return flushed_ + static_cast<std::int64_t>(buffer_.size()); }
@@ -32,6 +37,9 @@ class TdtStream {
     void flush();
 
     const std::vector<std::uint8_t>& buffered() const { return buffer_; }
+
+    // What put_bytes gathers before it writes to the file.
+    static constexpr std::size_t flush_threshold = 1 << 16;
 
   private:
     void write_to_file(std::span<const std::uint8_t> bytes);
