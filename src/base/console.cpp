@@ -21,7 +21,6 @@
 namespace zov {
 
 namespace {
-constexpr std::size_t flush_threshold = 1 << 16;
 
 // Writes line and its newline in one go, made safe for a terminal when it goes to one.
 void write_line(std::FILE* stream, std::string_view line, bool terminal) {
@@ -111,12 +110,7 @@ void Console::copy_messages_to(std::FILE* copies) {
     copies_to_terminal_ = copies != nullptr && is_terminal(copies);
 }
 
-void Console::text(std::string_view s) {
-    if (failed_)
-        return;
-    buffer_.append(s);
-    if (out_ == nullptr)
-        return;
+void Console::flush_if_due(std::string_view s) {
     // A run that waits on a slow file then shows on a terminal which one it waits on.
     if (buffer_.size() >= flush_threshold || (flush_each_line_ && s.find('\n') != s.npos))
         flush();
