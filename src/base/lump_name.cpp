@@ -10,14 +10,6 @@ LumpName make_lump_name(std::string_view text) {
     return name;
 }
 
-bool lump_names_match(const LumpName& a, const LumpName& b) {
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if ((a[i] & 0xDF) != (b[i] & 0xDF))
-            return false;
-    }
-    return true;
-}
-
 std::string printable_lump_name(const LumpName& name) {
     std::string text;
     for (std::uint8_t byte : name) {

@@ -17,10 +17,6 @@ using LumpName = std::array<std::uint8_t, 8>;
 // Makes a lump name from text: its first 8 bytes, NUL-padded.
 LumpName make_lump_name(std::string_view text);
 
-// Index comparison: all 8 bytes take part, each compared with bit 0x20 cleared,
-// so letter case does not matter and NUL matches space.
-bool lump_names_match(const LumpName& a, const LumpName& b);
-
 // The 8 bytes with bit 0x20 of each cleared, as one number: two names match under
 // lump_names_match exactly when their keys are equal. Inline: the lump index takes one
 // for every directory entry and every lookup.
@@ -36,6 +32,13 @@ inline std::uint64_t lump_name_key(const LumpName& name) {
             key |= static_cast<std::uint64_t>(name[i] & 0xDF) << (8 * i);
         return key;
     }
+}
+
+// Index comparison: all 8 bytes take part, each compared with bit 0x20 cleared,
+// so letter case does not matter and NUL matches space. Inline, as one compare of keys:
+// a texture pass compares the names of consecutive placements.
+inline bool lump_names_match(const LumpName& a, const LumpName& b) {
+    return lump_name_key(a) == lump_name_key(b);
 }
 
 // The name's bytes less its trailing NULs (a NUL followed by other bytes stays).
