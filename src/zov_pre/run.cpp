@@ -1,12 +1,12 @@
 #include "zov_pre/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 #include "base/fatal_error.h"
@@ -65,18 +65,32 @@ void check_output_is_not_an_input(const RunSettings& settings) {
 }
 
 // Each [PAIN] and [64x64] entry that names no flat of the flats section is said: the
-// game would find no flat by it. The entry is written all the same.
+// game would find no flat by it. The entry is written all the same. The entries are
+// few and the flats many: each flat is looked up among the entries' sorted keys.
 void warn_of_unknown_flat_entries(RunState& state) {
-    std::unordered_set<std::uint64_t> flats;
-    for (const auto* list : {&state.lists.iwad_flats, &state.lists.pwad_flats}) {
-        for (const LumpName& name : listed_flats(*list))
-            flats.insert(lump_name_key(name));
-    }
     const std::pair<const std::vector<LumpName>*, const char*> sections[] = {
         {&state.settings.painful_flats, "[PAIN]"}, {&state.settings.grid_flats, "[64x64]"}};
+    std::vector<std::uint64_t> wanted;
+    for (const auto& [entries, section] : sections) {
+        for (const LumpName& entry : *entries)
+            wanted.push_back(lump_name_key(entry));
+    }
+    if (wanted.empty())
+        return;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<bool> found(wanted.size());
+    for (const auto* list : {&state.lists.iwad_flats, &state.lists.pwad_flats}) {
+        for (const LumpName& name : listed_flats(*list)) {
+            const auto at = std::lower_bound(wanted.begin(), wanted.end(), lump_name_key(name));
+            if (at != wanted.end() && *at == lump_name_key(name))
+                found[static_cast<std::size_t>(at - wanted.begin())] = true;
+        }
+    }
     for (const auto& [entries, section] : sections) {
         for (const LumpName& entry : *entries) {
-            if (!flats.contains(lump_name_key(entry)))
+            const auto at = std::lower_bound(wanted.begin(), wanted.end(), lump_name_key(entry));
+            if (!found[static_cast<std::size_t>(at - wanted.begin())])
                 state.console.warning(std::string(section) + " entry \"" +
                                       printable_lump_name(entry) + "\" is not a flat of the WADs");
         }
