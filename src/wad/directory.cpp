@@ -163,9 +163,7 @@ Directory load_directory(WadFile& wad, LumpIndex& index) {
         refuse(wad, start, " can't be read: its directory is cut short");
 
     Directory directory{parse_entries(bytes, count)};
-    index.reset(directory.entries.size());
-    for (std::int32_t i = 0; i < count; ++i)
-        index.index_lump(i, directory.entries[static_cast<std::size_t>(i)]);
+    index.index_directory(directory.entries);
     return directory;
 }
 

@@ -55,6 +55,12 @@ void LumpIndex::index_lump(std::int32_t index, const DirectoryEntry& entry) {
     }
 }
 
+void LumpIndex::index_directory(std::span<const DirectoryEntry> entries) {
+    reset(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        index_lump(static_cast<std::int32_t>(i), entries[i]);
+}
+
 LumpNode* LumpIndex::find(const LumpName& name) {
     if (nodes_.empty())
         return nullptr;

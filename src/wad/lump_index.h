@@ -21,6 +21,10 @@ class LumpIndex {
     // stays with that earlier node.
     void index_lump(std::int32_t index, const DirectoryEntry& entry);
 
+    // reset, then index_lump for each of entries in order: a whole directory in one
+    // call, with the adding inlined into its loop.
+    void index_directory(std::span<const DirectoryEntry> entries);
+
     // The node of the earliest entry whose name matches, or nullptr.
     LumpNode* find(const LumpName& name);
 
