@@ -21,7 +21,6 @@
 namespace zov {
 
 namespace {
-constexpr std::size_t flush_threshold = 1 << 16;
 
 // Writes line and its newline in one go, made safe for a terminal when it goes to one.
 void write_line(std::FILE* stream, std::string_view line, bool terminal) {
@@ -98,8 +97,12 @@ bool same_file(std::FILE* a, std::FILE* b) {
 #endif
 }
 
-Console::Console(std::FILE* out)
-    : out_(out), flush_each_line_(out != nullptr && is_terminal(out)) {}
+Console::Console(std::FILE* out) : out_(out), flush_each_line_(out != nullptr && is_terminal(out)) {
+    // Room for a whole block and the piece that ends it, up front: a growing buffer
+    // copies what it holds at each step (a 60 KB listing 60 KB more).
+    if (out_ != nullptr && !flush_each_line_)
+        buffer_.reserve(flush_threshold + flush_threshold / 2);
+}
 
 void Console::copy_messages_to(std::FILE* copies) {
     diagnostics_ = copies;
@@ -107,12 +110,7 @@ void Console::copy_messages_to(std::FILE* copies) {
     copies_to_terminal_ = copies != nullptr && is_terminal(copies);
 }
 
-void Console::text(std::string_view s) {
-    if (failed_)
-        return;
-    buffer_.append(s);
-    if (out_ == nullptr)
-        return;
+void Console::flush_if_due(std::string_view s) {
     // A run that waits on a slow file then shows on a terminal which one it waits on.
     if (buffer_.size() >= flush_threshold || (flush_each_line_ && s.find('\n') != s.npos))
         flush();

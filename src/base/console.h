@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/lump_name.h"
 #include "base/warning_sink.h"
@@ -25,7 +26,14 @@ class Console final : public WarningSink {
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    void text(std::string_view s);
+    // Inline, as is the buffer's growth: a listing is written a piece at a time.
+    void text(std::string_view s) {
+        if (failed_)
+            return;
+        buffer_.insert(buffer_.end(), s.begin(), s.end());
+        if (out_ != nullptr && (buffer_.size() >= flush_threshold || flush_each_line_))
+            flush_if_due(s);
+    }
     void line(std::string_view s) {
         text(s);
         text("\n");
@@ -54,7 +62,7 @@ class Console final : public WarningSink {
     // Writes out what is buffered. After a failed write the console drops all further
     // text: the run goes on to put the TDT file in place.
     void flush();
-    const std::string& captured() const { return buffer_; }
+    std::string captured() const { return std::string(buffer_.begin(), buffer_.end()); }
 
     // The errno of the first failed write, 0 when none failed. A reader that closed
     // the pipe (EPIPE) stopped listening on purpose and counts as no failure.
@@ -66,7 +74,12 @@ class Console final : public WarningSink {
     void copy(std::string_view line);
 
     std::FILE* out_;
-    std::string buffer_;
+    // Writes out what is buffered once it reaches flush_threshold bytes, or on a
+    // terminal once s ends a line.
+    void flush_if_due(std::string_view s);
+
+    static constexpr std::size_t flush_threshold = 1 << 16;
+    std::vector<char> buffer_;
     bool flush_each_line_ = false;     // also: out_ is a terminal
     std::FILE* diagnostics_ = nullptr; // where copies go
     bool copying_ = false;             // diagnostics_ is another file than out_

@@ -12,18 +12,11 @@ void fail(const std::string& cause) {
     throw FatalError(line);
 }
 
-namespace {
-[[noreturn]] void fail_allocation(std::int32_t size) {
+void fail_allocation(std::int32_t size) {
     std::string cause = "Can't malloc ";
     cause += std::to_string(size);
     cause += " bytes";
     fail(cause);
-}
-} // namespace
-
-void require_allocatable(std::int32_t size) {
-    if (size < 0)
-        fail_allocation(size);
 }
 
 void fail_to_open(const std::string& path, int reason) {

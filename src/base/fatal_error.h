@@ -46,9 +46,15 @@ std::string reason_line(const FatalError& error, const std::string& program);
 // path is relative.
 bool is_relative_path(const std::string& path);
 
+// Ends the run with "Can't malloc <size> bytes".
+[[noreturn]] void fail_allocation(std::int32_t size);
+
 // Ends the run with "Can't malloc <size> bytes" for a negative size: a size read from a
-// file that no allocation could take.
-void require_allocatable(std::int32_t size);
+// file that no allocation could take. Inline: the texture pass checks every texture.
+inline void require_allocatable(std::int32_t size) {
+    if (size < 0)
+        fail_allocation(size);
+}
 
 // Opens a file for binary reading, or ends the run with "Can't open <path>".
 std::FILE* open_or_fail(const std::string& path);

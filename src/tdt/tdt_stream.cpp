@@ -11,8 +11,6 @@
 namespace zov {
 
 namespace {
-constexpr std::size_t flush_threshold = 1 << 16;
-
 std::array<std::uint8_t, 4> little_endian(std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
     return {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
@@ -23,6 +21,10 @@ std::array<std::uint8_t, 4> little_endian(std::int32_t value) {
 void TdtStream::attach(std::FILE* file, std::string path) {
     file_ = file;
     path_ = std::move(path);
+    // Room for a whole block and the piece that ends it, up front: a growing buffer
+    // copies what it holds at each step.
+    if (file_ != nullptr)
+        buffer_.reserve(flush_threshold + flush_threshold / 2);
 }
 
 void TdtStream::put_i16(std::int16_t value) {
@@ -44,10 +46,7 @@ void TdtStream::fail_writing() const {
     fail_to_write(path_, errno != 0 ? errno : EIO);
 }
 
-void TdtStream::put_bytes(std::span<const std::uint8_t> bytes) {
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-    if (buffer_.size() < flush_threshold)
-        return;
+void TdtStream::put_bytes_slowly() {
     if (file_ != nullptr)
         flush();
     else

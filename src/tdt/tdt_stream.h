@@ -20,7 +20,12 @@ class TdtStream {
     void put_i16(std::int16_t value);
     void put_i32(std::int32_t value);
     void put_name(const LumpName& name);
-    void put_bytes(std::span<const std::uint8_t> bytes);
+    // Inline: a texture pass puts two pieces a record.
+    void put_bytes(std::span<const std::uint8_t> bytes) {
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+        if (buffer_.size() >= flush_threshold)
+            put_bytes_slowly();
+    }
 
     // Bytes written so far.
     std::int64_t position() const { return flushed_ + static_cast<std::int64_t>(buffer_.size()); }
@@ -35,7 +40,13 @@ class TdtStream {
 
     const std::vector<std::uint8_t>& buffered() const { return buffer_; }
 
+    // What put_bytes gathers before it writes to the file.
+    static constexpr std::size_t flush_threshold = 1 << 16;
+
   private:
+    // Once flush_threshold bytes are gathered: writes them out, or checks the size of a
+    // file held whole.
+    void put_bytes_slowly();
     void require_within_largest_file() const;
     void write_to_file(std::span<const std::uint8_t> bytes);
     // Ends the run with "Can't write <path>" and the errno of the call that failed.

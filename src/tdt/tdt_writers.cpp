@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -59,25 +60,29 @@ void print_column_map(Console& console, const std::vector<std::uint8_t>& column_
     console.text("\n");
 }
 
-// Writes value right-aligned in at least width characters from at; returns the end.
-char* put_padded_number(char* at, std::int16_t value, int width) {
-    char digits[8];
+// Writes value right-aligned in at least four characters from at; returns the end. The
+// padding and the digits are each copied as one fixed-size block (a copy of their own
+// length became a call to memcpy for one to six bytes), so at must have 12 bytes of room.
+char* put_number_in_four(char* at, std::int16_t value) {
+    std::memcpy(at, "    ", 4);
+    char digits[8] = {};
     const auto length =
         static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-    for (int pad = width - length; pad > 0; --pad)
-        *at++ = ' ';
-    return std::copy(digits, digits + length, at);
+    at += std::max(4 - length, 0);
+    std::memcpy(at, digits, sizeof digits);
+    return at + length;
 }
 
 // "NAME\tWIDTH\tHEIGHT\tCOUNT\tTRANSPARENT\n", the name's eight bytes as stored and each
 // number in at least four characters, written as one piece.
 void print_record_line(Console& console, const LumpName& name,
                        std::initializer_list<std::int16_t> values) {
-    char line[8 + 4 * 7 + 1];
-    char* at = std::copy(name.begin(), name.end(), line);
+    char line[8 + 4 * 7 + 1 + 8]; // and room for put_number_in_four's last block
+    std::memcpy(line, name.data(), name.size());
+    char* at = line + name.size();
     for (const std::int16_t value : values) {
         *at++ = '\t';
-        at = put_padded_number(at, value, 4);
+        at = put_number_in_four(at, value);
     }
     *at++ = '\n';
     console.text(std::string_view(line, static_cast<std::size_t>(at - line)));

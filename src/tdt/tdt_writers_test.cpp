@@ -79,7 +79,7 @@ class TdtWriters : public testing::Test {
         const auto& b = state.tdt.buffered();
         return std::string(b.begin(), b.end());
     }
-    const std::string& out() const { return console.captured(); }
+    std::string out() const { return console.captured(); }
 
     void write_sections() {
         write_flats_section(state);

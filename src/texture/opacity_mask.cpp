@@ -93,10 +93,8 @@ unsigned next_row_with(const ColumnRows& rows, unsigned row, unsigned limit, boo
 // Appends a column of the rows' spans: at most 128, as each begins at least two rows
 // after the one before.
 void append_spans(const ColumnRows& rows, unsigned height, PictureScratch& scratch) {
-    if (scratch.spans.size() < scratch.spans_used + 128)
-        scratch.spans.resize(std::max(scratch.spans.size() * 2, scratch.spans_used + 128));
-    if (scratch.columns.size() <= scratch.column_count)
-        scratch.columns.resize(scratch.column_count + 1);
+    scratch.spans.grow_keeping(scratch.spans_used + 128);
+    scratch.columns.grow_keeping(scratch.column_count + 1);
     RowSpan* const first = scratch.spans.data() + scratch.spans_used;
     RowSpan* out = first;
     for (unsigned row = next_row_with(rows, 0, height, true); row < height;) {
@@ -254,9 +252,10 @@ struct Decoding {
 // Makes room in scratch for the spans and columns of a picture of columns columns and
 // reads its column table into scratch.starts (the caller counted the columns it holds).
 // Returns the budget of posts the walks may take: more than one a column and one for
-// every 4 bytes (a post's least), so only chains that columns share run over it.
-std::int64_t prepare_decoding(const ByteReader& picture, unsigned columns,
-                              PictureScratch& scratch) {
+// every 4 bytes (a post's least), so only chains that columns share run over it. Not
+// inlined: inside the decoding it crowds the registers of the loop over the columns.
+[[gnu::noinline]] std::int64_t prepare_decoding(const ByteReader& picture, unsigned columns,
+                                                PictureScratch& scratch) {
     const std::int64_t budget = static_cast<std::int64_t>(picture.size()) / post_overhead +
                                 static_cast<std::int64_t>(columns) + 16;
     // A post walked in order adds at most one span; walked out of order, at most two
@@ -264,10 +263,8 @@ std::int64_t prepare_decoding(const ByteReader& picture, unsigned columns,
     // bounds the posts walked, so room for all the spans is made once, with a column's
     // worth (128) to spare.
     const auto room = 2 * static_cast<std::size_t>(budget) + 128;
-    if (scratch.spans.size() < room)
-        scratch.spans.resize(room);
-    if (scratch.columns.size() < columns)
-        scratch.columns.resize(columns);
+    scratch.spans.make_room(room);
+    scratch.columns.make_room(columns);
     scratch.starts.resize(columns);
     picture.i32s(column_table_offset, scratch.starts);
     return budget;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/byte_reader.h"
+#include "base/scratch_buffer.h"
 #include "texture/patch_mask.h"
 
 namespace zov {
@@ -27,9 +28,9 @@ struct PictureScratch {
     // The columns and spans of the picture being decoded, the spans column after column:
     // column_count and spans_used of them are set. Sized ahead of the writing, so that
     // spans are written straight in.
-    std::vector<PatchMask::Column> columns;
+    ScratchBuffer<PatchMask::Column> columns;
     std::size_t column_count = 0;
-    std::vector<RowSpan> spans;
+    ScratchBuffer<RowSpan> spans;
     std::size_t spans_used = 0;
     std::vector<RowSpan> unordered;        // one column's spans, when its posts are out of order
     std::vector<std::uint32_t> run_starts; // room for one a column of the picture being decoded

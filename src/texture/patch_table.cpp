@@ -82,12 +82,20 @@ void decode_patch(const PatchSource& source, LumpNode& node, PictureScratch& scr
 // Decodes the gathered patches in file order: the pictures are read front to back.
 void decode_patches(PatchSource& source, PictureScratch& scratch, MaskArena& masks,
                     WarningSink& warnings) {
-    std::sort(source.patches.begin(), source.patches.end(),
-              [&](const LumpNode* a, const LumpNode* b) {
-                  return source.entry_of(*a).offset < source.entry_of(*b).offset;
-              });
+    // Each patch sorted with its offset beside it: a compare does not go back to the
+    // directory for both offsets.
+    struct AtOffset {
+        std::int32_t offset;
+        LumpNode* node;
+    };
+    std::vector<AtOffset> order;
+    order.reserve(source.patches.size());
     for (LumpNode* node : source.patches)
-        decode_patch(source, *node, scratch, masks, warnings);
+        order.push_back({source.entry_of(*node).offset, node});
+    std::sort(order.begin(), order.end(),
+              [](const AtOffset& a, const AtOffset& b) { return a.offset < b.offset; });
+    for (const AtOffset& patch : order)
+        decode_patch(source, *patch.node, scratch, masks, warnings);
 }
 
 } // namespace

@@ -221,26 +221,27 @@ bool has_see_through_pixel(std::int32_t width, std::int32_t height, TextureScrat
     return false;
 }
 
-// 1 for each column that two or more placements span, 0 elsewhere, from where the
-// placements begin and end: the map is filled a run of alike columns at a time. Returns
-// whether any column is marked.
-bool mark_shared_columns(std::vector<TextureScratch::ColumnEdge>& edges,
+// Fills column_map with width bytes, 1 for each column that two or more placements
+// span and 0 elsewhere, from where the placements begin and end, a run of alike columns
+// at a time; returns whether any column is marked. When none is, the map is left empty:
+// most textures share no column, and their map is neither zeroed nor filled.
+bool mark_shared_columns(std::vector<TextureScratch::ColumnEdge>& edges, std::int32_t width,
                          std::vector<std::uint8_t>& column_map) {
+    column_map.clear();
+    if (edges.size() < 4) // one placement or none: no column is shared
+        return false;
     sort_few_by(edges, [](const TextureScratch::ColumnEdge& edge) { return edge.column; });
-    const auto width = static_cast<std::int32_t>(column_map.size());
-    bool any = false;
     std::int32_t count = 0;
-    std::size_t next_edge = 0;
-    for (std::int32_t x = 0; x < width;) {
-        while (next_edge < edges.size() && edges[next_edge].column <= x)
-            count += edges[next_edge++].change;
-        const std::int32_t run_end =
-            next_edge < edges.size() ? std::min(edges[next_edge].column, width) : width;
-        std::fill(column_map.begin() + x, column_map.begin() + run_end, count >= 2 ? 1 : 0);
-        any = any || count >= 2;
-        x = run_end;
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        count += edges[e].change;
+        const std::int32_t run_end = e + 1 < edges.size() ? edges[e + 1].column : width;
+        if (count < 2 || edges[e].column >= run_end)
+            continue;
+        if (column_map.empty())
+            column_map.assign(static_cast<std::size_t>(width), 0);
+        std::fill(column_map.begin() + edges[e].column, column_map.begin() + run_end, 1);
     }
-    return any;
+    return !column_map.empty();
 }
 
 } // namespace
@@ -261,19 +262,12 @@ std::optional<std::int32_t> resolve_placements(const PatchIndexes& patches, std:
     return missing;
 }
 
-void require_texture_allocatable(std::int32_t width, std::int32_t height) {
-    require_allocatable(width);
-    require_allocatable(width * height);
-}
-
 void analyze_texture(const PatchIndexes& patches, std::int32_t width, std::int32_t height,
                      std::int16_t patch_count, const ByteReader& placements,
                      std::span<const LumpName> patch_names, TextureScratch& scratch,
                      TextureAnalysis& result) {
     require_texture_allocatable(width, height);
     result = TextureAnalysis{0, 0, std::move(result.column_map), 0};
-    // Every byte is set by mark_shared_columns.
-    result.column_map.resize(static_cast<std::size_t>(width));
 
     std::vector<TextureScratch::ColumnEdge>& edges = scratch.column_edges;
     edges.clear();
@@ -305,10 +299,8 @@ void analyze_texture(const PatchIndexes& patches, std::int32_t width, std::int32
     }
 
     result.patch_count = patch_count;
-    if (!mark_shared_columns(edges, result.column_map)) {
-        result.column_map.clear();
+    if (!mark_shared_columns(edges, width, result.column_map))
         result.patch_count = 1;
-    }
     result.transparent = has_see_through_pixel(width, height, scratch) ? 1 : 0;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/byte_reader.h"
+#include "base/fatal_error.h"
 #include "base/lump_name.h"
 #include "texture/texture_definitions.h"
 #include "wad/lump_index.h"
@@ -115,7 +116,10 @@ struct TextureScratch {
 // The column map and the coverage of a texture are sized width and width × height, and
 // a negative size can't be had, whatever the placements: one ends the run with
 // "Can't malloc".
-void require_texture_allocatable(std::int32_t width, std::int32_t height);
+inline void require_texture_allocatable(std::int32_t width, std::int32_t height) {
+    require_allocatable(width);
+    require_allocatable(width * height);
+}
 
 // Analyses a definition of width × height whose patch_count placements of 10 bytes
 // each (origin x, origin y, patch index, two unread fields) are in placements, which

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "base/fatal_error.h"
@@ -15,16 +16,44 @@ namespace {
 constexpr std::int64_t header_size = 12;
 constexpr std::int64_t entry_size = 16;
 
-std::vector<DirectoryEntry> parse_entries(const ByteReader& bytes, std::int32_t count) {
-    std::vector<DirectoryEntry> entries(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        const std::int64_t at = i * entry_size;
-        DirectoryEntry& entry = entries[static_cast<std::size_t>(i)];
-        entry.offset = *bytes.i32(at);
-        entry.size = *bytes.i32(at + 4);
-        entry.name = *bytes.name(at + 8);
+// Walks a directory's entries, each read from its 16 bytes as it is reached: a vector
+// made from the walk is written once, where one sized first is zeroed, then written.
+class EntryIterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = DirectoryEntry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const DirectoryEntry*;
+    using reference = DirectoryEntry;
+
+    EntryIterator() = default;
+    // Entry number index of the entries in bytes.
+    EntryIterator(const ByteReader& bytes, std::int64_t index)
+        : bytes_(&bytes), at_(index * entry_size) {}
+    DirectoryEntry operator*() const {
+        return {*bytes_->i32(at_), *bytes_->i32(at_ + 4), *bytes_->name(at_ + 8)};
     }
-    return entries;
+    EntryIterator& operator++() {
+        at_ += entry_size;
+        return *this;
+    }
+    EntryIterator operator++(int) {
+        EntryIterator before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const EntryIterator& other) const { return at_ == other.at_; }
+
+  private:
+    const ByteReader* bytes_ = nullptr;
+    std::int64_t at_ = 0;
+};
+
+static_assert(std::forward_iterator<EntryIterator>);
+
+// bytes holds count entries.
+std::vector<DirectoryEntry> parse_entries(const ByteReader& bytes, std::int32_t count) {
+    return std::vector<DirectoryEntry>(EntryIterator(bytes, 0), EntryIterator(bytes, count));
 }
 
 // The first n bytes of bytes, fewer when it holds fewer.
@@ -134,9 +163,7 @@ Directory load_directory(WadFile& wad, LumpIndex& index) {
         refuse(wad, start, " can't be read: its directory is cut short");
 
     Directory directory{parse_entries(bytes, count)};
-    index.reset(directory.entries.size());
-    for (std::int32_t i = 0; i < count; ++i)
-        index.index_lump(i, directory.entries[static_cast<std::size_t>(i)]);
+    index.index_directory(directory.entries);
     return directory;
 }
 

@@ -1,6 +1,7 @@
 #include "wad/lump_index.h"
 
 #include <bit>
+#include <utility>
 
 namespace zov {
 
@@ -29,8 +30,8 @@ std::size_t table_size_for(std::size_t count) {
 void LumpIndex::reset(std::size_t count) {
     nodes_.clear();
     nodes_.reserve(count);
-    slots_.assign(table_size_for(count), 0);
-    keys_.assign(slots_.size(), 0);
+    slots_ = ZeroedArray<std::uint32_t>(table_size_for(count));
+    keys_ = ZeroedArray<std::uint64_t>(slots_.size());
     shift_ = shift_for(slots_.size());
 }
 
@@ -54,6 +55,12 @@ void LumpIndex::index_lump(std::int32_t index, const DirectoryEntry& entry) {
     }
 }
 
+void LumpIndex::index_directory(std::span<const DirectoryEntry> entries) {
+    reset(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        index_lump(static_cast<std::int32_t>(i), entries[i]);
+}
+
 LumpNode* LumpIndex::find(const LumpName& name) {
     if (nodes_.empty())
         return nullptr;
@@ -68,10 +75,10 @@ LumpNode* LumpIndex::find(const LumpName& name) {
 
 void LumpIndex::grow() {
     const std::size_t size = table_size_for(nodes_.size() + 1) * 2;
-    std::vector<std::uint32_t> old_slots = std::move(slots_);
-    std::vector<std::uint64_t> old_keys = std::move(keys_);
-    slots_.assign(size, 0);
-    keys_.assign(size, 0);
+    const ZeroedArray<std::uint32_t> old_slots =
+        std::exchange(slots_, ZeroedArray<std::uint32_t>(size));
+    const ZeroedArray<std::uint64_t> old_keys =
+        std::exchange(keys_, ZeroedArray<std::uint64_t>(size));
     shift_ = shift_for(size);
     const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < old_slots.size(); ++i) {

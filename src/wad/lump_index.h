@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "base/zeroed_array.h"
 #include "wad/directory_entry.h"
 #include "wad/lump_node.h"
 
@@ -20,6 +21,10 @@ class LumpIndex {
     // stays with that earlier node.
     void index_lump(std::int32_t index, const DirectoryEntry& entry);
 
+    // reset, then index_lump for each of entries in order: a whole directory in one
+    // call, with the adding inlined into its loop.
+    void index_directory(std::span<const DirectoryEntry> entries);
+
     // The node of the earliest entry whose name matches, or nullptr.
     LumpNode* find(const LumpName& name);
 
@@ -30,8 +35,8 @@ class LumpIndex {
 
     std::vector<LumpNode> nodes_;
     // Open addressing: for each slot the node number + 1, or 0 when empty.
-    std::vector<std::uint32_t> slots_;
-    std::vector<std::uint64_t> keys_;
+    ZeroedArray<std::uint32_t> slots_;
+    ZeroedArray<std::uint64_t> keys_;
     int shift_ = 64; // 64 - log2(slots_.size())
 };
 

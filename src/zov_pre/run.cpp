@@ -1,16 +1,16 @@
 #include "zov_pre/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 #include "base/fatal_error.h"
+#include "base/file_location.h"
 #include "base/lump_name.h"
 #include "base/version.h"
 #include "inputs/configuration_reader.h"
@@ -45,39 +45,52 @@ void check_configured_files(const RunSettings& settings) {
         fail("No TDT file is specified.  Check your *.ini file");
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
-
 // The TDT file replaces what stands at its path when the run completes: a path that
-// names an input (through any spelling or link) would destroy it.
+// names an input (through any spelling or link) would destroy it. The TDT path is
+// looked at once, and the inputs not at all when it names no file yet.
 void check_output_is_not_an_input(const RunSettings& settings) {
+    const FileLocation output(settings.tdt_path);
+    if (output.none())
+        return;
     const std::string configuration = configuration_path(settings);
     const std::pair<const std::string*, const char*> inputs[] = {
         {&settings.iwad_path, "the IWAD"},
         {&settings.pwad_path, "the PWAD"},
         {&configuration, "the configuration file"}};
     for (const auto& [path, role] : inputs) {
-        if (!path->empty() && same_file(settings.tdt_path, *path))
+        if (!path->empty() && output.same_as(FileLocation(*path)))
             fail("The TDT file " + settings.tdt_path + " is " + role + " " + *path +
                  "; it would be overwritten");
     }
 }
 
 // Each [PAIN] and [64x64] entry that names no flat of the flats section is said: the
-// game would find no flat by it. The entry is written all the same.
+// game would find no flat by it. The entry is written all the same. The entries are
+// few and the flats many: each flat is looked up among the entries' sorted keys.
 void warn_of_unknown_flat_entries(RunState& state) {
-    std::unordered_set<std::uint64_t> flats;
-    for (const auto* list : {&state.lists.iwad_flats, &state.lists.pwad_flats}) {
-        for (const LumpName& name : listed_flats(*list))
-            flats.insert(lump_name_key(name));
-    }
     const std::pair<const std::vector<LumpName>*, const char*> sections[] = {
         {&state.settings.painful_flats, "[PAIN]"}, {&state.settings.grid_flats, "[64x64]"}};
+    std::vector<std::uint64_t> wanted;
+    for (const auto& [entries, section] : sections) {
+        for (const LumpName& entry : *entries)
+            wanted.push_back(lump_name_key(entry));
+    }
+    if (wanted.empty())
+        return;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<bool> found(wanted.size());
+    for (const auto* list : {&state.lists.iwad_flats, &state.lists.pwad_flats}) {
+        for (const LumpName& name : listed_flats(*list)) {
+            const auto at = std::lower_bound(wanted.begin(), wanted.end(), lump_name_key(name));
+            if (at != wanted.end() && *at == lump_name_key(name))
+                found[static_cast<std::size_t>(at - wanted.begin())] = true;
+        }
+    }
     for (const auto& [entries, section] : sections) {
         for (const LumpName& entry : *entries) {
-            if (!flats.contains(lump_name_key(entry)))
+            const auto at = std::lower_bound(wanted.begin(), wanted.end(), lump_name_key(entry));
+            if (!found[static_cast<std::size_t>(at - wanted.begin())])
                 state.console.warning(std::string(section) + " entry \"" +
                                       printable_lump_name(entry) + "\" is not a flat of the WADs");
         }
