@@ -215,7 +215,7 @@ void TdtFile::open(const std::string& path) {
     const bool exists = fs::exists(status);
     if ((exists && !fs::is_regular_file(status)) || names_a_device(path)) {
         // A device or FIFO takes the bytes as they come; a name beside it is no use.
-        // The original path, so that the system resolves links such as /dev/stdout.
+        // The path as given, so that the system resolves links such as /dev/stdout.
         direct_fd_ = open_for_writing(fs::path(path), false);
         if (direct_fd_ < 0)
             fail_opening(path, errno);
