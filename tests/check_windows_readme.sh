@@ -70,7 +70,19 @@ while read -r program arguments; do
     cmp "$work/windows.$n" "$work/linux.$n" ||
         fail "$program $arguments: its output under wine differs from Linux's"
 done <<< "$commands"
-# The files written (example.tdt, the pictures) are the same.
-diff -r "$work/windows" "$work/linux" || fail "the files written under wine differ"
+# The files written are the same: example.tdt byte for byte, the pictures pixel for pixel
+# (the Windows build writes them with stb_image_write, the Linux one maybe with libdeflate).
+diff -r -x '*.png' "$work/windows" "$work/linux" || fail "the files written under wine differ"
+/usr/bin/python3 - "$work/windows" "$work/linux" <<'PYTHON' || fail "the pictures drawn under wine differ"
+import os, sys
+from PIL import Image
+windows, linux = sys.argv[1], sys.argv[2]
+names = sorted(n for n in os.listdir(linux) if n.endswith(".png"))
+assert names == sorted(n for n in os.listdir(windows) if n.endswith(".png")), names
+for name in names:
+    a = Image.open(os.path.join(windows, name)).convert("RGBA")
+    b = Image.open(os.path.join(linux, name)).convert("RGBA")
+    assert a.size == b.size and a.tobytes() == b.tobytes(), name
+PYTHON
 cmp "$work/windows/example.tdt" "$linux/example/example.tdt"
 echo "check_windows_readme: $n commands of README.txt under wine, as on Linux"
