@@ -1,7 +1,6 @@
 // Fixed lines of the program's console output that end-to-end tests expect.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 

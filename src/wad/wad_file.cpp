@@ -71,6 +71,13 @@ bool WadFile::unchanged() const {
     return opened_ && identity_now(path_, file_) == opened_;
 }
 
+void WadFile::require_unchanged(std::string_view program) const {
+    require_intact();
+    if (!unchanged())
+        fail(path_ + " changed while it was read; run " + std::string(program) +
+             " again when it is written");
+}
+
 std::int64_t WadFile::fill_window(std::int64_t off, std::int64_t taking) {
     window_start_ = off;
     if (mapping_works_) {

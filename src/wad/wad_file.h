@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/byte_reader.h"
 #include "base/warning_sink.h"
@@ -50,6 +51,10 @@ class WadFile {
     // can tell by the path (POSIX), now. Asked before what was read from it is trusted:
     // a WAD rewritten meanwhile may have given bytes of both versions.
     bool unchanged() const;
+
+    // require_intact, then, unless unchanged(), ends the run with "PATH changed while it
+    // was read; run PROGRAM again when it is written".
+    void require_unchanged(std::string_view program) const;
 
     void close();
 

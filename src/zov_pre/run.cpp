@@ -97,14 +97,6 @@ void warn_of_unknown_flat_entries(RunState& state) {
     }
 }
 
-// Ends the run when the WAD lost bytes or was rewritten or replaced while it was read:
-// what was made of it may mix its versions, and must not become the TDT file.
-void require_unchanged(const WadFile& wad) {
-    wad.require_intact();
-    if (!wad.unchanged())
-        fail(wad.path() + " changed while it was read; run zov_pre again when it is written");
-}
-
 // The WAD passes, then the check that each WAD stayed as it was opened. A WAD rewritten
 // mid-run can also make a pass fail (a size read from the new version that no memory
 // takes): the change is then the error to report.
@@ -114,14 +106,14 @@ void process_wads(RunState& state, WadFile& iwad, WadFile* pwad) {
         if (pwad)
             process_wad(state, WadKind::pwad, *pwad);
     } catch (const FatalError&) {
-        require_unchanged(iwad);
+        iwad.require_unchanged(default_program_name);
         if (pwad)
-            require_unchanged(*pwad);
+            pwad->require_unchanged(default_program_name);
         throw;
     }
-    require_unchanged(iwad);
+    iwad.require_unchanged(default_program_name);
     if (pwad)
-        require_unchanged(*pwad);
+        pwad->require_unchanged(default_program_name);
 }
 
 void run(RunState& state, TdtFile& tdt_file, const std::vector<std::string>& arguments,

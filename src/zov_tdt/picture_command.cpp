@@ -160,22 +160,15 @@ class PictureMaker {
         console.line(is_special_texture_name(definition.name) ? "  special" : "");
     }
 
-    // The directory entry of a found patch, in the WAD whose index holds its node.
-    std::pair<WadFile*, const DirectoryEntry*> patch_entry(const LumpNode& patch) {
-        OpenWad& wad = sources_.holder_of(run_.wads, patch);
-        return {wad.file.get(),
-                &wad.indexed.directory.entries[static_cast<std::size_t>(patch.directory_index)]};
-    }
-
     PatchPlace patch_place(const LumpNode& patch) {
-        const auto [file, entry] = patch_entry(patch);
-        return {file, entry->offset, entry->size};
+        const PatchLump lump = locate_patch(run_.wads, sources_, patch);
+        return {lump.wad->file.get(), lump.entry->offset, lump.entry->size};
     }
 
     // The picture bytes of a found patch.
     ByteReader patch_picture(const LumpNode& patch) {
-        const auto [file, entry] = patch_entry(patch);
-        return file->read_at(entry->offset, entry->size);
+        const PatchLump lump = locate_patch(run_.wads, sources_, patch);
+        return lump.wad->file->read_at(lump.entry->offset, lump.entry->size);
     }
 
     PictureRun& run_;

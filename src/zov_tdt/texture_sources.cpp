@@ -60,9 +60,7 @@ void require_sources_intact(const OpenWads& sources) {
          {sources.iwad.file.get(), sources.pwad ? sources.pwad->file.get() : nullptr}) {
         if (wad == nullptr)
             continue;
-        wad->require_intact();
-        if (!wad->unchanged())
-            fail(wad->path() + " changed while it was read; run zov_tdt again when it is written");
+        wad->require_unchanged("zov_tdt");
     }
 }
 
