@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace zov {
 namespace {
@@ -13,9 +16,8 @@ namespace fs = std::filesystem;
 class FileLocationTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("zov_file_identity_" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        // Named for the process: the tests run side by side in processes of their own.
+        dir_ = fs::temp_directory_path() / ("zov_file_location_" + std::to_string(::getpid()));
         fs::create_directories(dir_ / "sub");
         std::ofstream(dir_ / "a.wad") << "a";
         std::ofstream(dir_ / "b.wad") << "b";
