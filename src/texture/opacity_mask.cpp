@@ -94,18 +94,16 @@ unsigned next_row_with(const ColumnRows& rows, unsigned row, unsigned limit, boo
 // after the one before.
 void append_spans(const ColumnRows& rows, unsigned height, PictureScratch& scratch) {
     scratch.spans.grow_keeping(scratch.spans_used + 128);
-    scratch.columns.grow_keeping(scratch.column_count + 1);
-    RowSpan* const first = scratch.spans.data() + scratch.spans_used;
-    RowSpan* out = first;
+    scratch.span_ends.grow_keeping(scratch.column_count + 2);
+    PackedSpan* const first = scratch.spans.data() + scratch.spans_used;
+    PackedSpan* out = first;
     for (unsigned row = next_row_with(rows, 0, height, true); row < height;) {
         const unsigned end = next_row_with(rows, row, height, false);
-        *out++ = RowSpan{static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(end)};
+        *out++ = pack_span(row, end);
         row = next_row_with(rows, end, height, true);
     }
-    const auto count = static_cast<std::size_t>(out - first);
-    scratch.columns[scratch.column_count++] = {static_cast<std::uint32_t>(scratch.spans_used),
-                                               static_cast<std::uint32_t>(count)};
-    scratch.spans_used += count;
+    scratch.spans_used += static_cast<std::size_t>(out - first);
+    scratch.span_ends[++scratch.column_count] = static_cast<std::uint32_t>(scratch.spans_used);
 }
 
 // Adds the rows of the posts from pos on as spans, a post that wraps past row 255 as
@@ -153,6 +151,8 @@ void decode_shared_spans(const ByteReader& picture, unsigned height, PictureScra
     decode_shared(picture, scratch);
     scratch.column_count = 0;
     scratch.spans_used = 0;
+    scratch.span_ends.grow_keeping(1);
+    scratch.span_ends[0] = 0;
     for (const ColumnRows& rows : scratch.rows)
         append_spans(rows, height, scratch);
 }
@@ -160,13 +160,14 @@ void decode_shared_spans(const ByteReader& picture, unsigned height, PictureScra
 // The column's spans from a walk of its posts in any order, sorted and merged into first.
 // Returns false when the walk runs over budget.
 bool walk_unordered_column(const ByteReader& picture, std::int64_t pos, unsigned height,
-                           RowSpan* first, std::size_t& count, ColumnEnd& end, std::int64_t& budget,
-                           std::vector<RowSpan>& unordered) {
+                           PackedSpan* first, std::size_t& count, ColumnEnd& end,
+                           std::int64_t& budget, std::vector<RowSpan>& unordered) {
     unordered.clear();
     if (!walk_column(picture, pos, unordered, end, budget))
         return false;
     count = normalize_spans(unordered, height);
-    std::copy_n(unordered.begin(), count, first);
+    for (std::size_t i = 0; i < count; ++i)
+        first[i] = pack_span(unordered[i].begin, unordered[i].end);
     return true;
 }
 
@@ -185,12 +186,14 @@ std::int32_t column_start(const ByteReader& picture, unsigned c) {
 // on the benchmark megawad: 1 KB gained less, 8 KB no more.
 constexpr std::int64_t prefetch_distance = 4096;
 
-// Writes columns 0 to count - 1 as whole: one span each, the first spans. Returns count.
-std::size_t write_whole_columns(std::size_t count, RowSpan whole, RowSpan* spans,
-                                PatchMask::Column* columns) {
+// Writes columns 0 to count - 1 as whole: one span each, the first spans, and their
+// ends from span_ends[1] on (span_ends[0] too). Returns count.
+std::size_t write_whole_columns(std::size_t count, PackedSpan whole, PackedSpan* spans,
+                                std::uint32_t* span_ends) {
+    span_ends[0] = 0;
     for (std::size_t c = 0; c < count; ++c) {
         spans[c] = whole;
-        columns[c] = {static_cast<std::uint32_t>(c), 1};
+        span_ends[c + 1] = static_cast<std::uint32_t>(c + 1);
     }
     return count;
 }
@@ -264,7 +267,8 @@ struct Decoding {
     // worth (128) to spare.
     const auto room = 2 * static_cast<std::size_t>(budget) + 128;
     scratch.spans.make_room(room);
-    scratch.columns.make_room(columns);
+    scratch.span_ends.make_room(std::size_t{columns} + 1);
+    scratch.span_ends[0] = 0;
     scratch.starts.resize(columns);
     picture.i32s(column_table_offset, scratch.starts);
     return budget;
@@ -272,10 +276,10 @@ struct Decoding {
 
 // What the walk of one column's posts in order found.
 struct OrderedWalk {
-    RowSpan* end = nullptr;   // past the last span written
-    std::int64_t stop_at = 0; // where the walk stopped
-    bool in_order = true;     // false: a post came above the one before it, or wrapped
-    bool terminated = false;  // the walk reached the end byte 0xFF
+    PackedSpan* end = nullptr; // past the last span written
+    std::int64_t stop_at = 0;  // where the walk stopped
+    bool in_order = true;      // false: a post came above the one before it, or wrapped
+    bool terminated = false;   // the walk reached the end byte 0xFF
 };
 
 // Walks the posts of the column at pos straight into spans from out on, while they come
@@ -287,7 +291,7 @@ struct OrderedWalk {
 // least two rows after the one before) are written past what budget allowed. Inline:
 // the decoder's loop.
 inline OrderedWalk walk_ordered_column(const ByteReader& picture, std::int64_t pos, unsigned height,
-                                       RowSpan* out, std::int64_t& budget) {
+                                       PackedSpan* out, std::int64_t& budget) {
     unsigned last_top = 0;
     int last_end = -1; // of the column's last span, -1 before its first
     bool in_order = true;
@@ -314,9 +318,9 @@ inline OrderedWalk walk_ordered_column(const ByteReader& picture, std::int64_t p
             return next;
         if (static_cast<int>(top) <= last_end) {
             last_end = std::max(last_end, bottom);
-            out[-1].end = static_cast<std::uint16_t>(last_end);
+            out[-1].last = static_cast<std::uint8_t>(last_end - 1);
         } else {
-            *out++ = {static_cast<std::uint16_t>(top), static_cast<std::uint16_t>(bottom)};
+            *out++ = pack_span(top, static_cast<unsigned>(bottom));
             last_end = bottom;
         }
         return next;
@@ -335,7 +339,7 @@ struct DecodedColumn {
 // posts come out of order, walked again and its spans sorted and merged. budget < 0
 // after it when the walks ran over budget.
 inline DecodedColumn decode_column(const ByteReader& picture, std::int64_t pos, unsigned height,
-                                   RowSpan* first, std::int64_t& budget,
+                                   PackedSpan* first, std::int64_t& budget,
                                    std::vector<RowSpan>& unordered) {
     const std::int64_t budget_before = budget;
     const OrderedWalk walk = walk_ordered_column(picture, pos, height, first, budget);
@@ -357,12 +361,12 @@ inline DecodedColumn decode_column(const ByteReader& picture, std::int64_t pos, 
 // Notes in result what column c, whose spans begin at first, adds: where the data was
 // first cut short, and whether every column so far is covered whole.
 inline void note_column(Decoding& result, unsigned c, const DecodedColumn& column,
-                        const RowSpan* first, std::uint32_t whole) {
+                        const PackedSpan* first, std::uint16_t whole) {
     if (column.end == ColumnEnd::cut_short && result.first_cut < 0)
         result.first_cut = c;
     // Once a column has a gap the picture is see-through: no more checks.
     if (result.all_covered)
-        result.all_covered = column.count == 1 && std::bit_cast<std::uint32_t>(*first) == whole;
+        result.all_covered = column.count == 1 && std::bit_cast<std::uint16_t>(*first) == whole;
 }
 
 // Decodes columns whole to columns - 1 into scratch by walks of their posts
@@ -381,18 +385,18 @@ Decoding decode_remaining_columns(const ByteReader& picture_bytes, unsigned whol
         result.whole_columns_unwritten = columns > 0;
         return result;
     }
-    RowSpan* const spans = scratch.spans.data();
-    PatchMask::Column* const column_out = scratch.columns.data();
+    PackedSpan* const spans = scratch.spans.data();
+    std::uint32_t* const span_ends = scratch.span_ends.data();
     const std::int32_t* const starts = scratch.starts.data();
     // The one span of a column covered whole, compared as one word.
-    static_assert(sizeof(RowSpan) == sizeof(std::uint32_t));
-    const RowSpan whole_column{0, static_cast<std::uint16_t>(height)};
-    const auto whole_word = std::bit_cast<std::uint32_t>(whole_column);
-    std::size_t used = write_whole_columns(whole, whole_column, spans, column_out);
+    static_assert(sizeof(PackedSpan) == sizeof(std::uint16_t));
+    const PackedSpan whole_column = pack_span(0, height);
+    const auto whole_word = std::bit_cast<std::uint16_t>(whole_column);
+    std::size_t used = write_whole_columns(whole, whole_column, spans, span_ends);
     for (unsigned c = whole; c < columns; ++c) {
         const std::int64_t pos = starts[c];
         prefetch_ahead(picture, pos);
-        RowSpan* const first = spans + used;
+        PackedSpan* const first = spans + used;
         const DecodedColumn column =
             decode_column(picture, pos, height, first, budget, scratch.unordered);
         if (budget < 0) {
@@ -400,9 +404,8 @@ Decoding decode_remaining_columns(const ByteReader& picture_bytes, unsigned whol
             return result;
         }
         note_column(result, c, column, first, whole_word);
-        column_out[c] = {static_cast<std::uint32_t>(used),
-                         static_cast<std::uint32_t>(column.count)};
         used += column.count;
+        span_ends[c + 1] = static_cast<std::uint32_t>(used);
     }
     scratch.spans_used = used;
     return result;
@@ -430,11 +433,11 @@ Decoding decode_columns_shared(const ByteReader& picture, unsigned columns, unsi
     const auto cut = std::find(scratch.cut_short.begin(), scratch.cut_short.end(), 1);
     if (cut != scratch.cut_short.end())
         result.first_cut = cut - scratch.cut_short.begin();
+    const std::uint32_t* ends = scratch.span_ends.data();
     for (std::size_t c = 0; c < scratch.column_count; ++c) {
-        const PatchMask::Column& column = scratch.columns[c];
-        const RowSpan* spans = scratch.spans.data() + column.first;
-        result.all_covered =
-            result.all_covered && column.count == 1 && spans->begin == 0 && spans->end == height;
+        const PackedSpan* spans = scratch.spans.data() + ends[c];
+        result.all_covered = result.all_covered && ends[c + 1] - ends[c] == 1 &&
+                             spans->first == 0 && spans->last + 1u == height;
     }
     return result;
 }
@@ -448,13 +451,17 @@ template <typename T> std::span<const T> keep(MaskArena& masks, const T* from, s
     return {to, count};
 }
 
-// Whether columns a and b hold the same spans, each span compared as one word.
-bool same_spans(const RowSpan* spans, PatchMask::Column a, PatchMask::Column b) {
-    if (a.count != b.count)
+// Whether column c holds the same spans as the column before it, each span compared as
+// one word.
+bool same_spans_as_before(const PackedSpan* spans, const std::uint32_t* span_ends, std::size_t c) {
+    const std::uint32_t first = span_ends[c];
+    const std::uint32_t count = span_ends[c + 1] - first;
+    const std::uint32_t before = span_ends[c - 1];
+    if (first - before != count)
         return false;
-    for (std::uint32_t i = 0; i < a.count; ++i) {
-        if (std::bit_cast<std::uint32_t>(spans[a.first + i]) !=
-            std::bit_cast<std::uint32_t>(spans[b.first + i]))
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (std::bit_cast<std::uint16_t>(spans[first + i]) !=
+            std::bit_cast<std::uint16_t>(spans[before + i]))
             return false;
     }
     return true;
@@ -462,20 +469,20 @@ bool same_spans(const RowSpan* spans, PatchMask::Column a, PatchMask::Column b) 
 
 // The decoded picture as a mask in masks, with its runs of alike columns.
 const PatchMask* keep_mask(PictureScratch& scratch, MaskArena& masks) {
-    const PatchMask::Column* columns = scratch.columns.data();
-    const RowSpan* spans = scratch.spans.data();
+    const std::uint32_t* span_ends = scratch.span_ends.data();
+    const PackedSpan* spans = scratch.spans.data();
     const std::size_t column_count = scratch.column_count;
     // Room for a run a column, written straight in.
     if (scratch.run_starts.size() < column_count)
         scratch.run_starts.resize(column_count);
-    std::uint32_t* const run_starts = scratch.run_starts.data();
+    std::uint16_t* const run_starts = scratch.run_starts.data();
     std::size_t runs = 0;
     for (std::size_t c = 0; c < column_count; ++c) {
-        if (c == 0 || !same_spans(spans, columns[c], columns[c - 1]))
-            run_starts[runs++] = static_cast<std::uint32_t>(c);
+        if (c == 0 || !same_spans_as_before(spans, span_ends, c))
+            run_starts[runs++] = static_cast<std::uint16_t>(c);
     }
     PatchMask* mask = new (masks.allocate<PatchMask>(1)) PatchMask;
-    mask->columns = keep(masks, columns, column_count);
+    mask->span_ends = keep(masks, span_ends, column_count + 1);
     mask->spans = keep(masks, spans, scratch.spans_used);
     mask->run_starts = keep(masks, run_starts, runs);
     return mask;
@@ -509,9 +516,8 @@ const PatchMask* build_opacity_mask(std::int16_t width, std::int16_t height,
     if (!see_through)
         return nullptr;
     if (decoding.whole_columns_unwritten)
-        scratch.spans_used =
-            write_whole_columns(columns, RowSpan{0, static_cast<std::uint16_t>(marked_height)},
-                                scratch.spans.data(), scratch.columns.data());
+        scratch.spans_used = write_whole_columns(columns, pack_span(0, marked_height),
+                                                 scratch.spans.data(), scratch.span_ends.data());
     return keep_mask(scratch, masks);
 }
 

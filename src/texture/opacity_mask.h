@@ -25,15 +25,16 @@ struct PictureDamage {
 // Working memory that one decoding after another reuses: nothing in it is freed between
 // pictures.
 struct PictureScratch {
-    // The columns and spans of the picture being decoded, the spans column after column:
-    // column_count and spans_used of them are set. Sized ahead of the writing, so that
-    // spans are written straight in.
-    ScratchBuffer<PatchMask::Column> columns;
+    // The spans of the picture being decoded, column after column, and where each
+    // column's spans end, after a leading 0 (as a PatchMask keeps them): column_count + 1
+    // ends and spans_used spans are set. Sized ahead of the writing, so that spans are
+    // written straight in.
+    ScratchBuffer<std::uint32_t> span_ends;
     std::size_t column_count = 0;
-    ScratchBuffer<RowSpan> spans;
+    ScratchBuffer<PackedSpan> spans;
     std::size_t spans_used = 0;
     std::vector<RowSpan> unordered;        // one column's spans, when its posts are out of order
-    std::vector<std::uint32_t> run_starts; // room for one a column of the picture being decoded
+    std::vector<std::uint16_t> run_starts; // room for one a column of the picture being decoded
     std::vector<std::int32_t> starts;      // the column table
     std::vector<std::uint8_t> cut_short;   // 1 where a column's data ended early (shared)
     // Rows 0 to 255 of each column, a bit each: only when columns share post chains.

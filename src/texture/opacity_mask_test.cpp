@@ -92,8 +92,8 @@ std::vector<std::uint8_t> as_grid(const PatchMask& mask, unsigned w, unsigned h)
 // Spans within a column are non-empty, ascending and kept apart (adjacent ones merged),
 // and lie within the rows that can be marked.
 void expect_well_formed(const PatchMask& mask, unsigned w, unsigned h) {
-    EXPECT_LE(mask.columns.size(), w);
-    for (std::size_t c = 0; c < mask.columns.size(); ++c) {
+    EXPECT_LE(mask.column_count(), w);
+    for (std::size_t c = 0; c < mask.column_count(); ++c) {
         unsigned previous_end = 0;
         bool first = true;
         for (const RowSpan& span : mask.column(static_cast<std::int64_t>(c))) {

@@ -2,8 +2,10 @@
 // that holds every mask of a run.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <span>
@@ -19,24 +21,83 @@ struct RowSpan {
     bool operator==(const RowSpan&) const = default;
 };
 
-// A mask is a view of its MaskArena's memory, valid while the arena lives.
-struct PatchMask {
-    struct Column {
-        std::uint32_t first = 0; // index into spans
-        std::uint32_t count = 0;
-    };
-    // One entry per decoded column; columns past the last entry have no opaque pixel.
-    std::span<const Column> columns;
-    std::span<const RowSpan> spans; // sorted and merged within each column
-    // The columns whose spans differ from the column before, column 0 first: between
-    // two of them (and past the last decoded column) the columns are alike.
-    std::span<const std::uint32_t> run_starts;
+// One span as a mask keeps it: its first and last rows, a byte each (rows are counted
+// in 8 bits), half the room of a RowSpan. Every kept span holds at least one row.
+struct PackedSpan {
+    std::uint8_t first = 0;
+    std::uint8_t last = 0;
+};
 
-    std::span<const RowSpan> column(std::int64_t c) const {
-        if (c < 0 || c >= static_cast<std::int64_t>(columns.size()))
+// Rows [begin, end), 0 <= begin < end <= 256, as a PackedSpan.
+// Made as one 16-bit word where the bytes allow, which the compiler stores at once.
+inline PackedSpan pack_span(unsigned begin, unsigned end) {
+    if constexpr (std::endian::native == std::endian::little)
+        return std::bit_cast<PackedSpan>(static_cast<std::uint16_t>(begin | (end - 1) << 8));
+    else
+        return {static_cast<std::uint8_t>(begin), static_cast<std::uint8_t>(end - 1)};
+}
+
+// The spans of one column of a mask, read as RowSpans.
+class ColumnSpans {
+  public:
+    class iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = RowSpan;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = RowSpan;
+        iterator() = default;
+        explicit iterator(const PackedSpan* at) : at_(at) {}
+        RowSpan operator*() const {
+            return {at_->first, static_cast<std::uint16_t>(at_->last + 1)};
+        }
+        iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator before = *this;
+            ++at_;
+            return before;
+        }
+        bool operator==(const iterator&) const = default;
+
+      private:
+        const PackedSpan* at_ = nullptr;
+    };
+
+    ColumnSpans() = default;
+    ColumnSpans(const PackedSpan* first, const PackedSpan* end) : first_(first), end_(end) {}
+    iterator begin() const { return iterator(first_); }
+    iterator end() const { return iterator(end_); }
+    std::size_t size() const { return static_cast<std::size_t>(end_ - first_); }
+    bool empty() const { return first_ == end_; }
+
+  private:
+    const PackedSpan* first_ = nullptr;
+    const PackedSpan* end_ = nullptr;
+};
+
+// A mask is a view of its MaskArena's memory, valid while the arena lives. It is kept
+// small: a megawad holds thousands, and the memory they take is most of a run's.
+struct PatchMask {
+    // Where each decoded column's spans end, after a leading 0: column c's spans are
+    // [span_ends[c], span_ends[c + 1]). Columns past the decoded ones have no opaque pixel.
+    std::span<const std::uint32_t> span_ends;
+    std::span<const PackedSpan> spans; // sorted and merged within each column
+    // The columns whose spans differ from the column before, column 0 first: between
+    // two of them (and past the last decoded column) the columns are alike. A picture
+    // is at most 65,535 columns wide.
+    std::span<const std::uint16_t> run_starts;
+
+    std::size_t column_count() const { return span_ends.empty() ? 0 : span_ends.size() - 1; }
+
+    ColumnSpans column(std::int64_t c) const {
+        if (c < 0 || c >= static_cast<std::int64_t>(column_count()))
             return {};
-        const Column& col = columns[static_cast<std::size_t>(c)];
-        return spans.subspan(col.first, col.count);
+        const auto at = static_cast<std::size_t>(c);
+        return {spans.data() + span_ends[at], spans.data() + span_ends[at + 1]};
     }
 };
 

@@ -49,7 +49,7 @@ inline void add_rows(const Stamp& stamp, std::int32_t x, std::int32_t height,
         add(0, patch_height);
         return;
     }
-    for (const RowSpan& span : stamp.patch->patch.mask->column(x - stamp.origin_x))
+    for (const RowSpan span : stamp.patch->patch.mask->column(x - stamp.origin_x))
         add(span.begin, std::min<std::int32_t>(span.end, patch_height));
 }
 
@@ -81,7 +81,7 @@ std::int32_t next_change(ActiveStamp& active, std::int32_t x, std::int32_t limit
     const auto& runs = mask->run_starts;
     while (active.run < runs.size() && runs[active.run] <= column)
         ++active.run;
-    const auto decoded = static_cast<std::int64_t>(mask->columns.size());
+    const auto decoded = static_cast<std::int64_t>(mask->column_count());
     const std::int64_t next = active.run < runs.size() ? runs[active.run]
                               : column < decoded       ? decoded
                                                        : limit - active.stamp->origin_x;

@@ -36,7 +36,7 @@ void add_covered_rows(const ExplainedPlacement& placed, std::int32_t x, std::int
         add(0, patch.height);
         return;
     }
-    for (const RowSpan& span : patch.mask->column(x - placed.origin_x))
+    for (const RowSpan span : patch.mask->column(x - placed.origin_x))
         add(span.begin, std::min<std::int32_t>(span.end, patch.height));
 }
 

@@ -31,7 +31,7 @@ void LumpIndex::reset(std::size_t count) {
     nodes_.clear();
     nodes_.reserve(count);
     slots_ = ZeroedArray<std::uint32_t>(table_size_for(count));
-    keys_ = ZeroedArray<std::uint64_t>(slots_.size());
+    keys_ = std::make_unique_for_overwrite<std::uint64_t[]>(slots_.size());
     shift_ = shift_for(slots_.size());
 }
 
@@ -77,8 +77,8 @@ void LumpIndex::grow() {
     const std::size_t size = table_size_for(nodes_.size() + 1) * 2;
     const ZeroedArray<std::uint32_t> old_slots =
         std::exchange(slots_, ZeroedArray<std::uint32_t>(size));
-    const ZeroedArray<std::uint64_t> old_keys =
-        std::exchange(keys_, ZeroedArray<std::uint64_t>(size));
+    const std::unique_ptr<std::uint64_t[]> old_keys =
+        std::exchange(keys_, std::make_unique_for_overwrite<std::uint64_t[]>(size));
     shift_ = shift_for(size);
     const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < old_slots.size(); ++i) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -34,9 +35,10 @@ class LumpIndex {
     void grow();
 
     std::vector<LumpNode> nodes_;
-    // Open addressing: for each slot the node number + 1, or 0 when empty.
+    // Open addressing: for each slot the node number + 1, or 0 when empty, and the key
+    // of its name, read only where the slot is taken (so never zeroed).
     ZeroedArray<std::uint32_t> slots_;
-    ZeroedArray<std::uint64_t> keys_;
+    std::unique_ptr<std::uint64_t[]> keys_;
     int shift_ = 64; // 64 - log2(slots_.size())
 };
 
