@@ -269,7 +269,8 @@ TEST(TdtPlacement, AWadCutShortDuringTheRunLeavesNoTdtFile) {
     ZOV_SKIP_FOR_WINDOWS_PROGRAM("the IWAD is read, not mapped, there");
     // The IWAD is opened, then the temporary file made, then the IWAD read: cut short at
     // that moment, what it lost can't be read and the earlier TDT file stays. A run that
-    // has read all it needs before the cut completes, and is tried again.
+    // has read all it needs before the cut completes or finds the change, and is tried
+    // again.
     bool caught = false;
     for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
         TempDir dir;
@@ -285,8 +286,16 @@ TEST(TdtPlacement, AWadCutShortDuringTheRunLeavesNoTdtFile) {
         ASSERT_TRUE(WIFEXITED(status)) << status;
         if (WEXITSTATUS(status) == 0)
             continue;
-        caught = true;
         EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(read_text(dir / "out.tdt"), "EARLIER");
+        EXPECT_EQ(sorted_file_names(dir.path()), (Names{"iwad.wad", "out.tdt", "zov.ini"}));
+        // Cut after the reads, the change is found before the file goes in place: tried
+        // again, for a cut that meets a read.
+        const std::string changed = "==    Error: iwad.wad changed while it was read; run zov_pre "
+                                    "again when it is written\n";
+        if (program.out().ends_with(changed))
+            continue;
+        caught = true;
         const std::string last_line =
             "==    Error: iwad.wad can't be read: the file was cut short while it was read\n";
         ASSERT_GE(program.out().size(), last_line.size());
