@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "tdt/tdt_stream.h"
 #include "wad_builder.h"
 
 namespace zov {
@@ -64,6 +65,29 @@ template <typename Action> std::string fatal_line(Action action) {
         return error.what();
     }
     return "";
+}
+
+// A TDT file longer than the stream's buffer is written out in pieces, and the texture
+// count at its start is patched after they are: the temporary file takes both.
+TEST(TdtFile, StreamedFileTakesANumberPatchedAfterItWasWrittenOut) {
+    ScratchDir dir;
+    const fs::path out = dir / "out.tdt";
+    TdtFile file;
+    file.open(out.string());
+    TdtStream stream;
+    stream.attach(file.stream(), out.string());
+    stream.put_i32(0);
+    std::vector<std::uint8_t> body(200'000);
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<std::uint8_t>(i * 7);
+    stream.put_bytes(body);
+    stream.patch_i32(0, 0x01020304);
+    stream.put_i32(-1);
+    file.commit(stream.buffered());
+    std::string expected = "\x04\x03\x02\x01";
+    expected.append(body.begin(), body.end());
+    expected += "\xFF\xFF\xFF\xFF";
+    EXPECT_EQ(read_text(out), expected);
 }
 
 TEST(TdtFile, CommitPutsTheBytesInPlace) {
