@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,64 +71,9 @@ std::size_t name_limit(const fs::path& directory) {
     return limit > 0 ? static_cast<std::size_t>(limit) : 255;
 }
 
-#ifdef __linux__
-namespace {
-
-// A temporary file whose blocks are taken as each piece is written. Written plainly,
-// ext4 keeps the blocks of a new file unallocated until it is written back, and a rename
-// over an earlier file writes them back inside rename() (auto_da_alloc): about 1 ms for a
-// megawad's 1.2 MB, where taking them as the bytes come costs next to nothing. Where the
-// file system can't allocate ahead, the bytes are written all the same.
-struct AllocatingFile {
-    int fd;
-    off64_t at; // where the next write goes
-};
-
-ssize_t write_allocating(void* cookie, const char* bytes, std::size_t size) {
-    auto* file = static_cast<AllocatingFile*>(cookie);
-    ::fallocate(file->fd, 0, file->at, static_cast<off64_t>(size)); // a hint: write says
-    const ssize_t written = ::write(file->fd, bytes, size);
-    if (written > 0)
-        file->at += written;
-    return written;
-}
-
-int seek_allocating(void* cookie, off64_t* offset, int whence) {
-    auto* file = static_cast<AllocatingFile*>(cookie);
-    const off64_t at = ::lseek64(file->fd, *offset, whence);
-    if (at < 0)
-        return -1;
-    *offset = at;
-    file->at = at;
-    return 0;
-}
-
-int close_allocating(void* cookie) {
-    auto* file = static_cast<AllocatingFile*>(cookie);
-    const int result = ::close(file->fd);
-    delete file;
-    return result;
-}
-
-} // namespace
-
-std::FILE* stream_of(int fd) {
-    auto* file = new (std::nothrow) AllocatingFile{fd, 0};
-    if (file == nullptr) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    const cookie_io_functions_t io{nullptr, write_allocating, seek_allocating, close_allocating};
-    std::FILE* stream = ::fopencookie(file, "wb", io);
-    if (stream == nullptr)
-        delete file;
-    return stream;
-}
-#else
 std::FILE* stream_of(int fd) {
     return ::fdopen(fd, "wb");
 }
-#endif
 
 long write_some(int fd, const void* bytes, unsigned size) {
     return static_cast<long>(::write(fd, bytes, size));
