@@ -92,8 +92,10 @@ void decode_patches(PatchSource& source, PictureScratch& scratch, MaskArena& mas
     order.reserve(source.patches.size());
     for (LumpNode* node : source.patches)
         order.push_back({source.entry_of(*node).offset, node});
-    std::sort(order.begin(), order.end(),
-              [](const AtOffset& a, const AtOffset& b) { return a.offset < b.offset; });
+    const auto by_offset = [](const AtOffset& a, const AtOffset& b) { return a.offset < b.offset; };
+    // A patch-name table often lists its patches in the order they lie in the file.
+    if (!std::is_sorted(order.begin(), order.end(), by_offset))
+        std::sort(order.begin(), order.end(), by_offset);
     for (const AtOffset& patch : order)
         decode_patch(source, *patch.node, scratch, masks, warnings);
 }
