@@ -80,7 +80,7 @@ class ColumnSpans {
 };
 
 // A mask is a view of its MaskArena's memory, valid while the arena lives. It is kept
-// small: a megawad holds thousands, and the memory they take is most of a run's.
+// small: a megawad holds thousands, and the memory they take is half of a run's.
 struct PatchMask {
     // Where each decoded column's spans end, after a leading 0: column c's spans are
     // [span_ends[c], span_ends[c + 1]). Columns past the decoded ones have no opaque pixel.
@@ -121,7 +121,7 @@ class MaskArena {
   private:
     static constexpr std::size_t alignment = alignof(std::max_align_t);
     // Blocks from 64 KB, each twice the one before, up to the size of the system's large
-    // pages: a small WAD's masks fit in the first few, while a megawad's take some 15 MB,
+    // pages: a small WAD's masks fit in the first few, while a megawad's take some 7.5 MB,
     // and each small page of that would cost a fault of its own.
     static constexpr std::size_t first_block_size = 64 * 1024;
     static constexpr std::size_t block_size = 2 * 1024 * 1024;
