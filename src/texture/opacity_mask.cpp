@@ -451,40 +451,11 @@ template <typename T> std::span<const T> keep(MaskArena& masks, const T* from, s
     return {to, count};
 }
 
-// Whether column c holds the same spans as the column before it, each span compared as
-// one word.
-bool same_spans_as_before(const PackedSpan* spans, const std::uint32_t* span_ends, std::size_t c) {
-    const std::uint32_t first = span_ends[c];
-    const std::uint32_t count = span_ends[c + 1] - first;
-    const std::uint32_t before = span_ends[c - 1];
-    if (first - before != count)
-        return false;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (std::bit_cast<std::uint16_t>(spans[first + i]) !=
-            std::bit_cast<std::uint16_t>(spans[before + i]))
-            return false;
-    }
-    return true;
-}
-
-// The decoded picture as a mask in masks, with its runs of alike columns.
+// The decoded picture as a mask in masks.
 const PatchMask* keep_mask(PictureScratch& scratch, MaskArena& masks) {
-    const std::uint32_t* span_ends = scratch.span_ends.data();
-    const PackedSpan* spans = scratch.spans.data();
-    const std::size_t column_count = scratch.column_count;
-    // Room for a run a column, written straight in.
-    if (scratch.run_starts.size() < column_count)
-        scratch.run_starts.resize(column_count);
-    std::uint16_t* const run_starts = scratch.run_starts.data();
-    std::size_t runs = 0;
-    for (std::size_t c = 0; c < column_count; ++c) {
-        if (c == 0 || !same_spans_as_before(spans, span_ends, c))
-            run_starts[runs++] = static_cast<std::uint16_t>(c);
-    }
     PatchMask* mask = new (masks.allocate<PatchMask>(1)) PatchMask;
-    mask->span_ends = keep(masks, span_ends, column_count + 1);
-    mask->spans = keep(masks, spans, scratch.spans_used);
-    mask->run_starts = keep(masks, run_starts, runs);
+    mask->span_ends = keep(masks, scratch.span_ends.data(), scratch.column_count + 1);
+    mask->spans = keep(masks, scratch.spans.data(), scratch.spans_used);
     return mask;
 }
 

@@ -33,10 +33,9 @@ struct PictureScratch {
     std::size_t column_count = 0;
     ScratchBuffer<PackedSpan> spans;
     std::size_t spans_used = 0;
-    std::vector<RowSpan> unordered;        // one column's spans, when its posts are out of order
-    std::vector<std::uint16_t> run_starts; // room for one a column of the picture being decoded
-    std::vector<std::int32_t> starts;      // the column table
-    std::vector<std::uint8_t> cut_short;   // 1 where a column's data ended early (shared)
+    std::vector<RowSpan> unordered;      // one column's spans, when its posts are out of order
+    std::vector<std::int32_t> starts;    // the column table
+    std::vector<std::uint8_t> cut_short; // 1 where a column's data ended early (shared)
     // Rows 0 to 255 of each column, a bit each: only when columns share post chains.
     std::vector<std::array<std::uint64_t, 4>> rows;
 };

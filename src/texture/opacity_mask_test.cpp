@@ -218,6 +218,23 @@ TEST(OpacityMask, DecodesPostsIntoRowSpans) {
     }
 }
 
+// The sweep of a texture skips the columns of a patch alike to the one it checked: the
+// first unlike column counts spans and compares them, and the end of the decoded
+// columns stops it.
+TEST(OpacityMask, FindsTheNextUnlikeColumn) {
+    const Column a{{0, 3}, {5, 3}};
+    const Column same_count{{0, 3}, {4, 4}};
+    const Column whole{{0, 8}};
+    const Bytes picture = make_picture(7, 8, {a, a, same_count, whole, whole, a, {}});
+    const Decoded got = decode(7, 8, picture);
+    ASSERT_NE(got.mask, nullptr);
+    ASSERT_EQ(got.mask->column_count(), 7u);
+    const std::vector<std::pair<std::size_t, std::size_t>> asked = {{0, 2}, {1, 2}, {2, 3}, {3, 5},
+                                                                    {4, 5}, {5, 6}, {6, 7}};
+    for (const auto& [column, unlike] : asked)
+        EXPECT_EQ(got.mask->next_unlike_column(column), unlike) << "column " << column;
+}
+
 TEST(OpacityMask, EmptyPicturesHaveNoMask) {
     // Width or height 0: no pixel at all, so none is see-through.
     EXPECT_EQ(decode(0, 10, make_picture(0, 10, {})).mask, nullptr);

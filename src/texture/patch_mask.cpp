@@ -1,6 +1,7 @@
 #include "texture/patch_mask.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <new>
 #ifdef __linux__
@@ -8,6 +9,24 @@
 #endif
 
 namespace zov {
+
+std::size_t PatchMask::next_unlike_column(std::size_t c) const {
+    const std::size_t count = column_count();
+    const std::uint32_t first = span_ends[c];
+    const std::uint32_t length = span_ends[c + 1] - first;
+    // Spans compared as 16-bit words: a column holds a few, too few for memcmp to pay.
+    const auto word = [this](std::uint32_t i) { return std::bit_cast<std::uint16_t>(spans[i]); };
+    for (std::size_t d = c + 1; d < count; ++d) {
+        const std::uint32_t other = span_ends[d];
+        if (span_ends[d + 1] - other != length)
+            return d;
+        for (std::uint32_t i = 0; i < length; ++i) {
+            if (word(other + i) != word(first + i))
+                return d;
+        }
+    }
+    return count;
+}
 
 void MaskArena::FreeBlock::operator()(std::byte* block) const {
     std::free(block);

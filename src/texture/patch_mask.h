@@ -86,12 +86,13 @@ struct PatchMask {
     // [span_ends[c], span_ends[c + 1]). Columns past the decoded ones have no opaque pixel.
     std::span<const std::uint32_t> span_ends;
     std::span<const PackedSpan> spans; // sorted and merged within each column
-    // The columns whose spans differ from the column before, column 0 first: between
-    // two of them (and past the last decoded column) the columns are alike. A picture
-    // is at most 65,535 columns wide.
-    std::span<const std::uint16_t> run_starts;
 
     std::size_t column_count() const { return span_ends.empty() ? 0 : span_ends.size() - 1; }
+
+    // The first decoded column after c whose spans differ from column c's, or
+    // column_count() when there is none; c is a decoded column. Found when asked, not
+    // when the mask is made: most masks are never asked, or only about a few columns.
+    std::size_t next_unlike_column(std::size_t c) const;
 
     ColumnSpans column(std::int64_t c) const {
         if (c < 0 || c >= static_cast<std::int64_t>(column_count()))

@@ -72,20 +72,21 @@ bool covers_whole_column(const Stamp& stamp, std::int32_t height) {
 }
 
 // The first texture column after x at which what active covers may change, or limit:
-// the start of its patch's next run of alike columns, or the end of its decoded columns.
+// the first of its patch's columns unlike column x's, or the end of its decoded columns.
+// The sweep moves right only, so what was found for an earlier column holds until x
+// reaches it.
 std::int32_t next_change(ActiveStamp& active, std::int32_t x, std::int32_t limit) {
     const PatchMask* mask = active.stamp->patch->patch.mask;
     if (mask == nullptr)
         return limit;
-    const std::int64_t column = x - active.stamp->origin_x;
-    const auto& runs = mask->run_starts;
-    while (active.run < runs.size() && runs[active.run] <= column)
-        ++active.run;
-    const auto decoded = static_cast<std::int64_t>(mask->column_count());
-    const std::int64_t next = active.run < runs.size() ? runs[active.run]
-                              : column < decoded       ? decoded
-                                                       : limit - active.stamp->origin_x;
-    return static_cast<std::int32_t>(std::min<std::int64_t>(limit, active.stamp->origin_x + next));
+    const std::int64_t column = x - active.stamp->origin_x; // x lies on the patch: >= 0
+    if (column >= static_cast<std::int64_t>(mask->column_count()))
+        return limit; // past the decoded columns, all are empty
+    if (active.next_unlike <= column)
+        active.next_unlike =
+            static_cast<std::int64_t>(mask->next_unlike_column(static_cast<std::size_t>(column)));
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(limit, active.stamp->origin_x + active.next_unlike));
 }
 
 // An upper bound of the pixels the stamps cover: when it falls short of the texture's

@@ -89,11 +89,11 @@ struct TextureScratch {
         std::int32_t begin;
         std::int32_t end;
     };
-    // A stamp spanning the column being checked, with the place in its patch's runs of
-    // alike columns that the sweep has reached.
+    // A stamp spanning the column being checked, with the first of its patch's columns
+    // unlike the last one the sweep asked about (0 before it asked).
     struct ActiveStamp {
         const Stamp* stamp;
-        std::size_t run = 0;
+        std::int64_t next_unlike = 0; // of its patch's columns, as far as the sweep asked
     };
     using End = std::pair<std::int32_t, const Stamp*>;
 
