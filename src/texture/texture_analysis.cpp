@@ -38,19 +38,10 @@ template <typename T, typename Key> void sort_few_by(std::vector<T>& items, Key 
 // sweep calls them for every stamp of every column it checks.
 inline void add_rows(const Stamp& stamp, std::int32_t x, std::int32_t height,
                      std::vector<RowInterval>& rows) {
-    const std::int32_t patch_height = stamp.patch->patch.height;
-    auto add = [&](std::int32_t begin, std::int32_t end) {
-        begin = std::max(begin + stamp.origin_y, 0);
-        end = std::min(end + stamp.origin_y, height);
-        if (begin < end)
-            rows.push_back({begin, end});
-    };
-    if (!stamp.patch->patch.mask) {
-        add(0, patch_height);
-        return;
-    }
-    for (const RowSpan span : stamp.patch->patch.mask->column(x - stamp.origin_x))
-        add(span.begin, std::min<std::int32_t>(span.end, patch_height));
+    for_each_covered_run(stamp.patch->patch, stamp.origin_x, stamp.origin_y, x, height,
+                         [&](std::int32_t begin, std::int32_t end) {
+                             rows.push_back({begin, end});
+                         });
 }
 
 // Whether the rows of one column leave a gap in [0, height).

@@ -1,6 +1,7 @@
 // Composing one texture from its patch placements.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 #include "base/byte_reader.h"
 #include "base/fatal_error.h"
 #include "base/lump_name.h"
+#include "texture/patch_mask.h"
 #include "texture/texture_definitions.h"
 #include "wad/lump_index.h"
 
@@ -31,6 +33,29 @@ struct PlacedPatch {
     std::int32_t origin_y = 0;
     const LumpNode* patch = nullptr;
 };
+
+// Calls add(begin, end) for each run of rows [begin, end) of texture column x, within
+// [0, height), that patch placed at (origin_x, origin_y) covers with opaque pixels: a
+// patch without a mask its whole height, else its mask's spans below its height. x lies
+// on the patch. Inline: a texture's sweep calls it for every patch of every column it
+// checks.
+template <typename Add>
+inline void for_each_covered_run(const PatchFacts& patch, std::int32_t origin_x,
+                                 std::int32_t origin_y, std::int32_t x, std::int32_t height,
+                                 Add&& add) {
+    const auto add_within = [&](std::int32_t begin, std::int32_t end) {
+        begin = std::max(begin + origin_y, 0);
+        end = std::min(end + origin_y, height);
+        if (begin < end)
+            add(begin, end);
+    };
+    if (!patch.mask) {
+        add_within(0, patch.height);
+        return;
+    }
+    for (const RowSpan span : patch.mask->column(x - origin_x))
+        add_within(span.begin, std::min<std::int32_t>(span.end, patch.height));
+}
 
 // Finds the patches of the patch_count placements in placements as the analysis finds
 // them, and calls on_placed(origin_x, origin_y, patch) for each found one in order: a

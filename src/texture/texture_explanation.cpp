@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "texture/patch_mask.h"
-
 namespace zov {
 
 namespace {
@@ -21,23 +19,13 @@ std::pair<std::int32_t, std::int32_t> spanned_columns(const ExplainedPlacement& 
             std::min(placed.origin_x + placed.patch->patch.width, width)};
 }
 
-// Adds the rows of texture column x that placed covers with opaque pixels: a patch
-// without a mask its whole height, else its mask's spans below its height.
+// Adds the rows of texture column x that placed covers with opaque pixels.
 void add_covered_rows(const ExplainedPlacement& placed, std::int32_t x, std::int32_t height,
                       std::vector<Rows>& rows) {
-    const PatchFacts& patch = placed.patch->patch;
-    auto add = [&](std::int32_t begin, std::int32_t end) {
-        begin = std::max(begin + placed.origin_y, 0);
-        end = std::min(end + placed.origin_y, height);
-        if (begin < end)
-            rows.push_back({begin, end});
-    };
-    if (patch.mask == nullptr) {
-        add(0, patch.height);
-        return;
-    }
-    for (const RowSpan span : patch.mask->column(x - placed.origin_x))
-        add(span.begin, std::min<std::int32_t>(span.end, patch.height));
+    for_each_covered_run(placed.patch->patch, placed.origin_x, placed.origin_y, x, height,
+                         [&](std::int32_t begin, std::int32_t end) {
+                             rows.push_back({begin, end});
+                         });
 }
 
 // The rows of one column that rows leave uncovered, and the first of them (height when
