@@ -9,7 +9,8 @@
 namespace zov {
 
 // Memory fresh from the system is zero already, and calloc does not clear it again
-// where std::vector::assign writes every byte (a lump index of 40,000 names: 1.5 MB).
+// where std::vector::assign writes every byte (a lump index of 40,000 names: 0.5 MB of
+// slots).
 template <typename T> class ZeroedArray {
     static_assert(std::is_trivial_v<T>);
 
