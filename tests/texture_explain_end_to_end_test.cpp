@@ -140,6 +140,37 @@ TEST(TextureExplainEndToEnd, EveryKindOfRecord) {
     EXPECT_EQ(run.result.err, "");
 }
 
+// A size whose maps zov_pre can't allocate ends its run there: explain says so with the
+// size zov_pre names (a negative width first, else width × height), and goes on.
+TEST(TextureExplainEndToEnd, ASizeZovPreCantAllocateEndsItsRunThere) {
+    struct Case {
+        std::int16_t width;
+        std::int16_t height;
+        const char* size;
+    };
+    for (const Case& c : {Case{-4, 4, "-4"}, Case{200, -200, "-40000"}}) {
+        SCOPED_TRACE(c.size);
+        const Bytes iwad =
+            WadBuilder()
+                .add("PNAMES", make_pnames({"WALL"}))
+                .add("TEXTURE1", make_texture1({{"HUGE", c.width, c.height, {{0, 0, 0}}},
+                                                {"AFTER", 4, 4, {{0, 0, 0}}}}))
+                .add("WALL", make_solid_picture(4, 4))
+                .build("IWAD");
+        ExplainRun run(iwad, std::nullopt, {"HUGE"});
+        const std::string malloc_line = std::string("Can't malloc ") + c.size + " bytes";
+        EXPECT_EQ(run.result.out, "HUGE  " + std::to_string(c.width) + "x" +
+                                      std::to_string(c.height) +
+                                      "  TEXTURE1 of iwad.wad, definition 1 of 2\n"
+                                      "  record: none: zov_pre ends its run here with \"" +
+                                      malloc_line + "\"\n");
+        EXPECT_EQ(run.result.status, 0);
+        const ProgramResult zov_pre = run_program_in(run.dir.path(), {});
+        EXPECT_NE(zov_pre.out.find("==    Error: " + malloc_line + "\n"), std::string::npos)
+            << zov_pre.out;
+    }
+}
+
 TEST(TextureExplainEndToEnd, NamesAsTheLumpIndexMatchesThem) {
     ExplainRun run(make_iwad(), std::nullopt, {"seethru", "NOPE", "Small", "SEETHRU12"});
     EXPECT_EQ(run.result.out,

@@ -139,11 +139,22 @@ struct TextureScratch {
 };
 
 // The column map and the coverage of a texture are sized width and width × height, and
-// a negative size can't be had, whatever the placements: one ends the run with
-// "Can't malloc".
+// a negative size can't be had, whatever the placements. The size "Can't malloc" names
+// for a texture: a negative width, else a negative width × height; nothing when both
+// can be had. zov_tdt asks before it explains a texture.
+inline std::optional<std::int32_t> unallocatable_texture_size(std::int32_t width,
+                                                              std::int32_t height) {
+    if (width < 0)
+        return width;
+    if (width * height < 0)
+        return width * height;
+    return std::nullopt;
+}
+
+// Ends the run with "Can't malloc" for a texture whose maps can't be had.
 inline void require_texture_allocatable(std::int32_t width, std::int32_t height) {
-    require_allocatable(width);
-    require_allocatable(width * height);
+    if (const auto size = unallocatable_texture_size(width, height))
+        fail_allocation(*size);
 }
 
 // Analyses a definition of width × height whose patch_count placements of 10 bytes

@@ -175,11 +175,6 @@ bool one_opaque_patch_at_origin(const TextureDefinition& definition,
 
 } // namespace
 
-bool texture_size_allocatable(std::int32_t width, std::int32_t height) {
-    // As the analysis sizes its maps: the product in 32 bits.
-    return width >= 0 && static_cast<std::int32_t>(static_cast<std::int64_t>(width) * height) >= 0;
-}
-
 TextureExplanation explain_texture(const PatchIndexes& patches, const TextureDefinition& definition,
                                    std::span<const LumpName> patch_names) {
     TextureExplanation out;

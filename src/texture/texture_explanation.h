@@ -62,16 +62,11 @@ struct TextureExplanation {
     std::optional<std::pair<std::int32_t, std::int32_t>> first_see_through;
 };
 
-// Whether zov_pre can analyse a texture of width × height: a negative width, or a
-// negative width × height in 32 bits, ends its run ("Can't malloc") instead. Special
-// names are never analysed, so any size is fine for them.
-bool texture_size_allocatable(std::int32_t width, std::int32_t height);
-
 // Explains definition, whose placements must be there and whose size, unless its name
-// is special, texture_size_allocatable. Patches are found as the analysis finds them
-// (for_each_placed_patch); after a missing patch the walk goes on from the next
-// placement, so that every placement says where its patch is. Costs placements ×
-// columns at most, and holds no map of the texture's pixels.
+// is special, can be had (unallocatable_texture_size says nothing). Patches are found as
+// the analysis finds them (for_each_placed_patch); after a missing patch the walk goes
+// on from the next placement, so that every placement says where its patch is. Costs
+// placements × columns at most, and holds no map of the texture's pixels.
 TextureExplanation explain_texture(const PatchIndexes& patches, const TextureDefinition& definition,
                                    std::span<const LumpName> patch_names);
 

@@ -291,14 +291,12 @@ class Explainer {
         }
         TextureDefinition definition = *report.definition;
         const bool special = is_special_texture_name(definition.name);
-        if (!special && !texture_size_allocatable(definition.width, definition.height)) {
-            // As the analysis sizes its maps: the column map, then the coverage.
-            const std::int32_t size =
-                definition.width < 0
-                    ? definition.width
-                    : static_cast<std::int32_t>(std::int64_t{definition.width} * definition.height);
+        const auto unallocatable =
+            special ? std::nullopt
+                    : unallocatable_texture_size(definition.width, definition.height);
+        if (unallocatable) {
             report.no_record = "zov_pre ends its run here with \"Can't malloc " +
-                               std::to_string(size) + " bytes\"";
+                               std::to_string(*unallocatable) + " bytes\"";
             report.run_ends = true;
             return report;
         }
