@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/console.h"
+#include "tdt/tdt_layout.h"
 #include "texture/patch_table.h"
 #include "texture/texture_definitions.h"
 #include "texture/texture_explanation.h"
@@ -43,14 +44,6 @@ struct TextureReport {
 std::string json_text(std::string_view text) {
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     return json_string(bytes);
-}
-
-// A column map of 0 and 1 bytes as a string of digits, one a column.
-std::string json_digits(const std::vector<std::uint8_t>& map) {
-    std::string digits = "\"";
-    for (const std::uint8_t b : map)
-        digits += static_cast<char>('0' + b);
-    return digits + "\"";
 }
 
 std::string size_text(std::int32_t width, std::int32_t height) {
@@ -189,7 +182,9 @@ std::string json_placement(const ExplainedPlacement& placed, const std::optional
 std::string json_record(const TextureAnalysis& record) {
     return "{\"patch_count\": " + std::to_string(record.patch_count) +
            ", \"transparent\": " + std::to_string(record.transparent) + ", \"column_map\": " +
-           (record.patch_count > 1 ? json_digits(record.column_map) : "null") + "}";
+           (tdt_layout::has_column_map(record.patch_count) ? json_column_map(record.column_map)
+                                                           : "null") +
+           "}";
 }
 
 std::string json_rule(RecordRule rule) {

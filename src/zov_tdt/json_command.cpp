@@ -1,6 +1,5 @@
 #include "zov_tdt/json_command.h"
 
-#include <algorithm>
 #include <functional>
 
 #include "zov_tdt/json_text.h"
@@ -12,31 +11,15 @@ namespace {
 
 using tdt_layout::ListSection;
 
-// A column map of 0 and 1 bytes as a string of digits; one holding other bytes as an
-// array of its byte values, so that nothing is lost.
-std::string json_column_map(const TextureRecord& record) {
-    if (!tdt_layout::has_column_map(record.fields.patch_count))
-        return "null";
-    const auto& map = record.column_map;
-    if (std::all_of(map.begin(), map.end(), [](std::uint8_t b) { return b <= 1; })) {
-        std::string digits = "\"";
-        for (const std::uint8_t b : map)
-            digits += static_cast<char>('0' + b);
-        return digits + "\"";
-    }
-    std::string values = "[";
-    for (std::size_t x = 0; x < map.size(); ++x)
-        values += (x == 0 ? "" : ",") + std::to_string(map[x]);
-    return values + "]";
-}
-
 std::string json_record(const TextureRecord& record) {
     const TextureRecordFields& f = record.fields;
     return "{" + json_name_members(f.name) + ", \"width\": " + std::to_string(f.width) +
            ", \"height\": " + std::to_string(f.height) +
            ", \"patch_count\": " + std::to_string(f.patch_count) +
-           ", \"transparent\": " + std::to_string(f.transparent) +
-           ", \"column_map\": " + json_column_map(record) + "}";
+           ", \"transparent\": " + std::to_string(f.transparent) + ", \"column_map\": " +
+           (tdt_layout::has_column_map(f.patch_count) ? json_column_map(record.column_map)
+                                                      : "null") +
+           "}";
 }
 
 using Sink = std::function<void(std::string_view)>;

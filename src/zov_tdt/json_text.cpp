@@ -51,4 +51,17 @@ std::string json_list_name(const LumpName& name) {
     return json_string(before_first_nul(name));
 }
 
+std::string json_column_map(std::span<const std::uint8_t> map) {
+    if (std::all_of(map.begin(), map.end(), [](std::uint8_t b) { return b <= 1; })) {
+        std::string digits = "\"";
+        for (const std::uint8_t b : map)
+            digits += static_cast<char>('0' + b);
+        return digits + "\"";
+    }
+    std::string values = "[";
+    for (std::size_t x = 0; x < map.size(); ++x)
+        values += (x == 0 ? "" : ",") + std::to_string(map[x]);
+    return values + "]";
+}
+
 } // namespace zov::tdt_tool

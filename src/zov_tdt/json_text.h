@@ -22,6 +22,10 @@ bool has_bytes_after_nul(const LumpName& name);
 // NUL, and, when has_bytes_after_nul, "name_bytes": all 8 bytes.
 std::string json_name_members(const LumpName& name);
 
+// A column map as JSON: a string of digits, one a column, when it holds only 0 and 1
+// bytes; else an array of its byte values, so that nothing is lost.
+std::string json_column_map(std::span<const std::uint8_t> map);
+
 // A name as an element of a list: the string of its bytes up to the first NUL, or,
 // when has_bytes_after_nul, an object of its json_name_members.
 std::string json_list_name(const LumpName& name);
