@@ -130,8 +130,7 @@ std::optional<ResolvedPath> resolve_target(const std::string& path) {
 // removal by a signal. On failure, nullptr and cause holds the errno of the failing call.
 std::FILE* create_temporary(const fs::path& directory, const fs::path& name, fs::path& created,
                             int& cause) {
-    std::random_device seed;
-    std::mt19937_64 random(seed());
+    std::mt19937_64 random(fresh_seed());
     const std::size_t limit = name_limit(directory);
     cause = EEXIST;
     for (int attempt = 0; attempt < 64; ++attempt) {

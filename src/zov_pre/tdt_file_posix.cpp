@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,16 @@ bool names_a_device(const std::string&) {
 }
 
 // The longest name one entry of directory takes, in bytes.
+// One system call. std::random_device asks the processor what it offers first, which
+// under a hypervisor took 30 µs, a hundredth of a small run.
+std::uint64_t fresh_seed() {
+    std::uint64_t seed = 0;
+    if (::getentropy(&seed, sizeof seed) == 0)
+        return seed;
+    std::random_device device;
+    return std::uint64_t{device()} << 32 | device();
+}
+
 std::size_t name_limit(const fs::path& directory) {
     const long limit = ::pathconf(directory.c_str(), _PC_NAME_MAX);
     return limit > 0 ? static_cast<std::size_t>(limit) : 255;

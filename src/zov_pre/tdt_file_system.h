@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -51,6 +52,9 @@ int open_exclusive(const fs::path& p);
 int open_for_writing(const fs::path& p, bool truncate);
 
 bool is_writable(const fs::path& p);
+
+// A seed for temporary file names that another process can't foresee.
+std::uint64_t fresh_seed();
 
 // The longest name one entry of directory takes.
 std::size_t name_limit(const fs::path& directory);

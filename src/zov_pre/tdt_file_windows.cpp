@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <io.h>
+#include <random>
 #include <windows.h>
 
 namespace zov {
@@ -109,6 +110,11 @@ bool is_writable(const fs::path& p) {
 }
 
 // The longest name one directory entry takes.
+std::uint64_t fresh_seed() {
+    std::random_device device; // rand_s: no probing of the processor
+    return std::uint64_t{device()} << 32 | device();
+}
+
 std::size_t name_limit(const fs::path&) {
     return 255;
 }
