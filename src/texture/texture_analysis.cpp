@@ -104,16 +104,14 @@ void drop_repeated_stamps(std::vector<Stamp>& stamps) {
                  stamps.end());
 }
 
-// The columns where a stamp starts or ends, 0 and width included, in order.
-void stamp_edges(std::int32_t width, const std::vector<Stamp>& stamps,
-                 std::vector<std::int32_t>& edges) {
-    edges.assign({0, width});
-    for (const Stamp& stamp : stamps) {
-        edges.push_back(stamp.first_column);
-        edges.push_back(std::min(stamp.end_column, width));
-    }
-    sort_few_by(edges, [](std::int32_t column) { return column; });
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+// Sorts stamps by first column, which a texture's placements mostly are already, and
+// drops the repeated ones: those share a first column, so only then are all compared.
+void order_stamps(std::vector<Stamp>& stamps) {
+    sort_few_by(stamps, [](const Stamp& stamp) { return stamp.first_column; });
+    if (std::adjacent_find(stamps.begin(), stamps.end(), [](const Stamp& a, const Stamp& b) {
+            return a.first_column == b.first_column;
+        }) != stamps.end())
+        drop_repeated_stamps(stamps);
 }
 
 // The stamps spanning the columns of a left-to-right sweep, stamps sorted by first column.
@@ -145,6 +143,13 @@ class ActiveStamps {
         x_ = x;
     }
     bool empty() const { return ends_.empty(); }
+    // Where the stamps here stop being the same: the next start or the earliest end,
+    // whichever comes first. Not empty.
+    std::int32_t segment_end() const {
+        const std::int32_t earliest_end = ends_.front().first;
+        return next_ < stamps_.size() ? std::min(stamps_[next_].first_column, earliest_end)
+                                      : earliest_end;
+    }
     // Whether an opaque stamp covers every row of the columns here.
     bool whole_column_covered() const { return whole_ > 0; }
     // Whether the opaque stamps together cover every row of the columns here, as they
@@ -184,19 +189,18 @@ bool has_see_through_pixel(std::int32_t width, std::int32_t height, TextureScrat
         return false;
     if (too_small_to_cover(width, height, stamps))
         return true;
-    drop_repeated_stamps(stamps);
-    std::vector<std::int32_t>& edges = scratch.edges;
-    stamp_edges(width, stamps, edges);
+    order_stamps(stamps);
     ActiveStamps active(stamps, height, scratch);
     std::vector<RowInterval>& rows = scratch.rows;
-    for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
-        const std::int32_t segment_end = edges[e + 1];
-        std::int32_t x = edges[e];
+    for (std::int32_t x = 0; x < width;) {
         active.advance(x);
         if (active.empty())
             return true;
-        if (active.whole_column_covered() || active.opaque_stamps_cover(rows))
+        const std::int32_t segment_end = active.segment_end();
+        if (active.whole_column_covered() || active.opaque_stamps_cover(rows)) {
+            x = segment_end;
             continue;
+        }
         while (x < segment_end) {
             std::vector<ActiveStamp>& spanning = active.stamps();
             rows.clear();
@@ -214,24 +218,28 @@ bool has_see_through_pixel(std::int32_t width, std::int32_t height, TextureScrat
 }
 
 // Fills column_map with width bytes, 1 for each column that two or more placements
-// span and 0 elsewhere, from where the placements begin and end, a run of alike columns
-// at a time; returns whether any column is marked. When none is, the map is left empty:
-// most textures share no column, and their map is neither zeroed nor filled.
-bool mark_shared_columns(std::vector<TextureScratch::ColumnEdge>& edges, std::int32_t width,
+// span and 0 elsewhere, and returns whether any column is marked. When none is, the map
+// is left empty: most textures share no column, and their map is neither zeroed nor
+// filled. In order of first column, a range's columns that an earlier range reaches
+// are the shared ones; each is marked once, however many ranges share it.
+bool mark_shared_columns(std::vector<TextureScratch::ColumnRange>& ranges, std::int32_t width,
                          std::vector<std::uint8_t>& column_map) {
     column_map.clear();
-    if (edges.size() < 4) // one placement or none: no column is shared
+    if (ranges.size() < 2)
         return false;
-    sort_few_by(edges, [](const TextureScratch::ColumnEdge& edge) { return edge.column; });
-    std::int32_t count = 0;
-    for (std::size_t e = 0; e < edges.size(); ++e) {
-        count += edges[e].change;
-        const std::int32_t run_end = e + 1 < edges.size() ? edges[e + 1].column : width;
-        if (count < 2 || edges[e].column >= run_end)
-            continue;
-        if (column_map.empty())
-            column_map.assign(static_cast<std::size_t>(width), 0);
-        std::fill(column_map.begin() + edges[e].column, column_map.begin() + run_end, 1);
+    sort_few_by(ranges, [](const TextureScratch::ColumnRange& range) { return range.first; });
+    std::int32_t reached = ranges[0].end; // the furthest end of the ranges so far
+    std::int32_t marked_to = 0;           // columns before it are marked where shared
+    for (std::size_t r = 1; r < ranges.size(); ++r) {
+        const std::int32_t begin = std::max(ranges[r].first, marked_to);
+        const std::int32_t end = std::min(ranges[r].end, reached);
+        if (begin < end) {
+            if (column_map.empty())
+                column_map.assign(static_cast<std::size_t>(width), 0);
+            std::fill(column_map.begin() + begin, column_map.begin() + end, 1);
+            marked_to = end;
+        }
+        reached = std::max(reached, ranges[r].end);
     }
     return !column_map.empty();
 }
@@ -261,8 +269,8 @@ void analyze_texture(const PatchIndexes& patches, std::int32_t width, std::int32
     require_texture_allocatable(width, height);
     result = TextureAnalysis{0, 0, std::move(result.column_map), 0};
 
-    std::vector<TextureScratch::ColumnEdge>& edges = scratch.column_edges;
-    edges.clear();
+    std::vector<TextureScratch::ColumnRange>& ranges = scratch.column_ranges;
+    ranges.clear();
     std::vector<Stamp>& stamps = scratch.stamps;
     stamps.clear();
     bool one_opaque_patch = false;
@@ -278,8 +286,7 @@ void analyze_texture(const PatchIndexes& patches, std::int32_t width, std::int32
             const std::int32_t end_column = std::min(origin_x + patch->patch.width, width);
             if (first_column >= end_column)
                 return;
-            edges.push_back({first_column, 1});
-            edges.push_back({end_column, -1});
+            ranges.push_back({first_column, end_column});
             if (patch->patch.height > 0 && origin_y < height && origin_y + patch->patch.height > 0)
                 stamps.push_back({origin_x, origin_y, first_column, end_column, patch});
         });
@@ -291,7 +298,7 @@ void analyze_texture(const PatchIndexes& patches, std::int32_t width, std::int32
     }
 
     result.patch_count = patch_count;
-    if (!mark_shared_columns(edges, width, result.column_map))
+    if (!mark_shared_columns(ranges, width, result.column_map))
         result.patch_count = 1;
     result.transparent = has_see_through_pixel(width, height, scratch) ? 1 : 0;
 }

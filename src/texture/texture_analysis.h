@@ -122,16 +122,14 @@ struct TextureScratch {
     };
     using End = std::pair<std::int32_t, const Stamp*>;
 
-    // Where a placement's columns begin (+1) and end (-1).
-    struct ColumnEdge {
-        std::int32_t column;
-        std::int32_t change;
-        bool operator<(const ColumnEdge& other) const { return column < other.column; }
+    // The texture columns [first, end) of a placement, none of them empty.
+    struct ColumnRange {
+        std::int32_t first;
+        std::int32_t end;
     };
 
-    std::vector<ColumnEdge> column_edges;
+    std::vector<ColumnRange> column_ranges;
     std::vector<Stamp> stamps;
-    std::vector<std::int32_t> edges;
     std::vector<RowInterval> rows;
     std::vector<ActiveStamp> active;
     std::vector<const Stamp*> opaque;
