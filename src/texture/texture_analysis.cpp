@@ -93,6 +93,13 @@ bool too_small_to_cover(std::int32_t width, std::int32_t height, const std::vect
     return area < static_cast<std::int64_t>(width) * height;
 }
 
+// A patch of the texture's size at its origin: the texture's pixels are the patch's, so
+// the texture is see-through where the patch is, which its decoding told.
+bool is_the_whole_texture(const Stamp& stamp, std::int32_t width, std::int32_t height) {
+    return stamp.origin_x == 0 && stamp.origin_y == 0 && stamp.patch->patch.width == width &&
+           stamp.patch->patch.height == height;
+}
+
 // The same patch placed twice at one origin covers nothing more.
 void drop_repeated_stamps(std::vector<Stamp>& stamps) {
     auto key = [](const Stamp& s) {
@@ -189,6 +196,8 @@ bool has_see_through_pixel(std::int32_t width, std::int32_t height, TextureScrat
         return false;
     if (too_small_to_cover(width, height, stamps))
         return true;
+    if (stamps.size() == 1 && is_the_whole_texture(stamps[0], width, height))
+        return stamps[0].patch->patch.see_through();
     order_stamps(stamps);
     ActiveStamps active(stamps, height, scratch);
     std::vector<RowInterval>& rows = scratch.rows;
