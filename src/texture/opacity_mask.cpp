@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -443,19 +444,28 @@ Decoding decode_columns_shared(const ByteReader& picture, unsigned columns, unsi
 }
 
 // A copy of count objects in masks, byte for byte: the types are plain data.
-template <typename T> std::span<const T> keep(MaskArena& masks, const T* from, std::size_t count) {
+template <typename T> const T* keep(MaskArena& masks, const T* from, std::size_t count) {
     static_assert(std::is_trivially_copyable_v<T>);
     T* to = masks.allocate<T>(count);
     if (count > 0)
         std::memcpy(to, from, count * sizeof(T));
-    return {to, count};
+    return to;
 }
 
-// The decoded picture as a mask in masks.
+// The decoded picture as a mask in masks, its column ends in 16 bits where they fit.
 const PatchMask* keep_mask(PictureScratch& scratch, MaskArena& masks) {
     PatchMask* mask = new (masks.allocate<PatchMask>(1)) PatchMask;
-    mask->span_ends = keep(masks, scratch.span_ends.data(), scratch.column_count + 1);
+    const std::size_t end_count = scratch.column_count + 1;
+    if (scratch.spans_used <= std::numeric_limits<std::uint16_t>::max()) {
+        std::uint16_t* ends = masks.allocate<std::uint16_t>(end_count);
+        std::transform(scratch.span_ends.data(), scratch.span_ends.data() + end_count, ends,
+                       [](std::uint32_t end) { return static_cast<std::uint16_t>(end); });
+        mask->short_ends = ends;
+    } else {
+        mask->long_ends = keep(masks, scratch.span_ends.data(), end_count);
+    }
     mask->spans = keep(masks, scratch.spans.data(), scratch.spans_used);
+    mask->columns = static_cast<std::uint32_t>(scratch.column_count);
     return mask;
 }
 

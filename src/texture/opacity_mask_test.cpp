@@ -235,6 +235,24 @@ TEST(OpacityMask, FindsTheNextUnlikeColumn) {
         EXPECT_EQ(got.mask->next_unlike_column(column), unlike) << "column " << column;
 }
 
+// A mask of more spans than 16 bits count keeps its column ends in 32 bits: 600
+// columns of 128 one-row posts, the last one post short.
+TEST(OpacityMask, ManySpansKeepTheirColumnEnds) {
+    Column comb;
+    for (int row = 0; row < 256; row += 2)
+        comb.push_back({static_cast<std::uint8_t>(row), 1});
+    std::vector<Column> columns(600, comb);
+    columns.back().pop_back();
+    const Bytes picture = make_picture(600, 256, columns);
+    expect_matches_reference(600, 256, picture, "600 combs");
+    const Decoded got = decode(600, 256, picture);
+    ASSERT_NE(got.mask, nullptr);
+    EXPECT_EQ(got.mask->column(598).size(), 128u);
+    EXPECT_EQ(got.mask->column(599).size(), 127u);
+    EXPECT_EQ(got.mask->next_unlike_column(0), 599u);
+    EXPECT_EQ(got.mask->next_unlike_column(599), 600u);
+}
+
 TEST(OpacityMask, EmptyPicturesHaveNoMask) {
     // Width or height 0: no pixel at all, so none is see-through.
     EXPECT_EQ(decode(0, 10, make_picture(0, 10, {})).mask, nullptr);

@@ -10,15 +10,19 @@
 
 namespace zov {
 
-std::size_t PatchMask::next_unlike_column(std::size_t c) const {
-    const std::size_t count = column_count();
-    const std::uint32_t first = span_ends[c];
-    const std::uint32_t length = span_ends[c + 1] - first;
+namespace {
+
+// next_unlike_column over ends of either width.
+template <typename End>
+std::size_t next_unlike(const End* ends, const PackedSpan* spans, std::size_t count,
+                        std::size_t c) {
+    const std::uint32_t first = ends[c];
+    const std::uint32_t length = ends[c + 1] - first;
     // Spans compared as 16-bit words: a column holds a few, too few for memcmp to pay.
-    const auto word = [this](std::uint32_t i) { return std::bit_cast<std::uint16_t>(spans[i]); };
+    const auto word = [spans](std::uint32_t i) { return std::bit_cast<std::uint16_t>(spans[i]); };
     for (std::size_t d = c + 1; d < count; ++d) {
-        const std::uint32_t other = span_ends[d];
-        if (span_ends[d + 1] - other != length)
+        const std::uint32_t other = ends[d];
+        if (ends[d + 1] - other != length)
             return d;
         for (std::uint32_t i = 0; i < length; ++i) {
             if (word(other + i) != word(first + i))
@@ -26,6 +30,14 @@ std::size_t PatchMask::next_unlike_column(std::size_t c) const {
         }
     }
     return count;
+}
+
+} // namespace
+
+std::size_t PatchMask::next_unlike_column(std::size_t c) const {
+    if (short_ends != nullptr)
+        return next_unlike(short_ends, spans, columns, c);
+    return next_unlike(long_ends, spans, columns, c);
 }
 
 void MaskArena::FreeBlock::operator()(std::byte* block) const {

@@ -8,7 +8,6 @@
 #include <iterator>
 #include <memory>
 #include <new>
-#include <span>
 #include <vector>
 
 namespace zov {
@@ -83,11 +82,16 @@ class ColumnSpans {
 // small: a megawad holds thousands, and the memory they take is half of a run's.
 struct PatchMask {
     // Where each decoded column's spans end, after a leading 0: column c's spans are
-    // [span_ends[c], span_ends[c + 1]). Columns past the decoded ones have no opaque pixel.
-    std::span<const std::uint32_t> span_ends;
-    std::span<const PackedSpan> spans; // sorted and merged within each column
+    // [end(c), end(c + 1)). Columns past the decoded ones have no opaque pixel. In 16 bits
+    // when the mask holds fewer than 65,536 spans, as all but the largest pictures do:
+    // the ends took half of a megawad's 6.5 MB of masks, memory the system clears before
+    // the decoder first writes it.
+    const std::uint16_t* short_ends = nullptr;
+    const std::uint32_t* long_ends = nullptr; // when short_ends is null
+    const PackedSpan* spans = nullptr;        // sorted and merged within each column
+    std::uint32_t columns = 0;                // decoded
 
-    std::size_t column_count() const { return span_ends.empty() ? 0 : span_ends.size() - 1; }
+    std::size_t column_count() const { return columns; }
 
     // The first decoded column after c whose spans differ from column c's, or
     // column_count() when there is none; c is a decoded column. Found when asked, not
@@ -95,10 +99,12 @@ struct PatchMask {
     std::size_t next_unlike_column(std::size_t c) const;
 
     ColumnSpans column(std::int64_t c) const {
-        if (c < 0 || c >= static_cast<std::int64_t>(column_count()))
+        if (c < 0 || c >= static_cast<std::int64_t>(columns))
             return {};
         const auto at = static_cast<std::size_t>(c);
-        return {spans.data() + span_ends[at], spans.data() + span_ends[at + 1]};
+        if (short_ends != nullptr)
+            return {spans + short_ends[at], spans + short_ends[at + 1]};
+        return {spans + long_ends[at], spans + long_ends[at + 1]};
     }
 };
 
