@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <tuple>
 
 #include "base/fatal_error.h"
@@ -56,28 +57,50 @@ inline bool leaves_gap(std::vector<RowInterval>& rows, std::int32_t height) {
     return covered < height;
 }
 
+// Whether the stamps spanning texture column x cover its every row: at once when one of
+// them does alone (so about half the columns checked), else from all their rows.
+bool column_covered(const std::vector<ActiveStamp>& spanning, std::int32_t x, std::int32_t height,
+                    std::vector<RowInterval>& rows) {
+    rows.clear();
+    for (const ActiveStamp& active : spanning) {
+        bool alone = false;
+        const Stamp& stamp = *active.stamp;
+        for_each_covered_run(stamp.patch->patch, stamp.origin_x, stamp.origin_y, x, height,
+                             [&](std::int32_t begin, std::int32_t end) {
+                                 alone = alone || (begin == 0 && end == height);
+                                 rows.push_back({begin, end});
+                             });
+        if (alone)
+            return true;
+    }
+    return !leaves_gap(rows, height);
+}
+
 // An opaque patch reaching from above the texture's top to below its bottom.
 bool covers_whole_column(const Stamp& stamp, std::int32_t height) {
     return !stamp.patch->patch.mask && stamp.origin_y <= 0 &&
            stamp.origin_y + stamp.patch->patch.height >= height;
 }
 
-// The first texture column after x at which what active covers may change, or limit:
-// the first of its patch's columns unlike column x's, or the end of its decoded columns.
-// The sweep moves right only, so what was found for an earlier column holds until x
-// reaches it.
+// The first texture column after x at which what stamp covers may change: the first of
+// its patch's columns unlike column x's; none (the largest int) past its decoded
+// columns, all empty, or for a patch without a mask.
+std::int32_t find_change(const Stamp& stamp, std::int32_t x) {
+    const PatchMask* mask = stamp.patch->patch.mask;
+    const std::int64_t column = x - stamp.origin_x; // x lies on the patch: >= 0
+    if (mask == nullptr || column >= static_cast<std::int64_t>(mask->column_count()))
+        return std::numeric_limits<std::int32_t>::max();
+    // Origins are 16-bit and masks at most 65,535 columns wide: the sum fits.
+    return stamp.origin_x +
+           static_cast<std::int32_t>(mask->next_unlike_column(static_cast<std::size_t>(column)));
+}
+
+// find_change for active at x, or limit when that comes first. The sweep moves right
+// only, so what was found for an earlier column holds until x reaches it.
 std::int32_t next_change(ActiveStamp& active, std::int32_t x, std::int32_t limit) {
-    const PatchMask* mask = active.stamp->patch->patch.mask;
-    if (mask == nullptr)
-        return limit;
-    const std::int64_t column = x - active.stamp->origin_x; // x lies on the patch: >= 0
-    if (column >= static_cast<std::int64_t>(mask->column_count()))
-        return limit; // past the decoded columns, all are empty
-    if (active.next_unlike <= column)
-        active.next_unlike =
-            static_cast<std::int64_t>(mask->next_unlike_column(static_cast<std::size_t>(column)));
-    return static_cast<std::int32_t>(
-        std::min<std::int64_t>(limit, active.stamp->origin_x + active.next_unlike));
+    if (active.change_at <= x)
+        active.change_at = find_change(*active.stamp, x);
+    return std::min(active.change_at, limit);
 }
 
 // An upper bound of the pixels the stamps cover: when it falls short of the texture's
@@ -210,12 +233,9 @@ bool has_see_through_pixel(std::int32_t width, std::int32_t height, TextureScrat
             x = segment_end;
             continue;
         }
+        std::vector<ActiveStamp>& spanning = active.stamps();
         while (x < segment_end) {
-            std::vector<ActiveStamp>& spanning = active.stamps();
-            rows.clear();
-            for (const ActiveStamp& a : spanning)
-                add_rows(*a.stamp, x, height, rows);
-            if (leaves_gap(rows, height))
+            if (!column_covered(spanning, x, height, rows))
                 return true;
             std::int32_t change = segment_end;
             for (ActiveStamp& a : spanning)

@@ -114,11 +114,11 @@ struct TextureScratch {
         std::int32_t begin;
         std::int32_t end;
     };
-    // A stamp spanning the column being checked, with the first of its patch's columns
-    // unlike the last one the sweep asked about (0 before it asked).
+    // A stamp spanning the column being checked, with the texture column at which its
+    // patch's columns next change, as far as the sweep asked (0 before it asked).
     struct ActiveStamp {
         const Stamp* stamp;
-        std::int64_t next_unlike = 0; // of its patch's columns, as far as the sweep asked
+        std::int32_t change_at = 0;
     };
     using End = std::pair<std::int32_t, const Stamp*>;
 
