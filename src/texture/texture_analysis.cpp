@@ -58,11 +58,12 @@ inline bool leaves_gap(std::vector<RowInterval>& rows, std::int32_t height) {
 }
 
 // Whether the stamps spanning texture column x cover its every row: at once when one of
-// them does alone (so about half the columns checked), else from all their rows.
-bool column_covered(const std::vector<ActiveStamp>& spanning, std::int32_t x, std::int32_t height,
+// them does alone (so about half the columns checked), else from all their rows. The
+// stamp that covered alone goes first for the next column, which it often covers too.
+bool column_covered(std::vector<ActiveStamp>& spanning, std::int32_t x, std::int32_t height,
                     std::vector<RowInterval>& rows) {
     rows.clear();
-    for (const ActiveStamp& active : spanning) {
+    for (ActiveStamp& active : spanning) {
         bool alone = false;
         const Stamp& stamp = *active.stamp;
         for_each_covered_run(stamp.patch->patch, stamp.origin_x, stamp.origin_y, x, height,
@@ -70,8 +71,10 @@ bool column_covered(const std::vector<ActiveStamp>& spanning, std::int32_t x, st
                                  alone = alone || (begin == 0 && end == height);
                                  rows.push_back({begin, end});
                              });
-        if (alone)
+        if (alone) {
+            std::swap(active, spanning.front());
             return true;
+        }
     }
     return !leaves_gap(rows, height);
 }
