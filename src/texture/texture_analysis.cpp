@@ -1,7 +1,6 @@
 #include "texture/texture_analysis.h"
 
 #include <algorithm>
-#include <functional>
 #include <limits>
 #include <tuple>
 
@@ -160,17 +159,20 @@ class ActiveStamps {
 
     // Moves to column x: stamps that start at or before it join, those that end leave.
     void advance(std::int32_t x) {
+        const auto later = [](const End& a, const End& b) { return a.column > b.column; };
         for (; next_ < stamps_.size() && stamps_[next_].first_column <= x; ++next_) {
-            active_.push_back({&stamps_[next_]});
-            if (!stamps_[next_].patch->patch.mask)
-                opaque_.push_back(&stamps_[next_]);
-            ends_.push_back({stamps_[next_].end_column, &stamps_[next_]});
-            std::push_heap(ends_.begin(), ends_.end(), std::greater<End>());
-            whole_ += covers_whole_column(stamps_[next_], height_);
+            const Stamp& stamp = stamps_[next_];
+            active_.push_back({&stamp});
+            if (!stamp.patch->patch.mask)
+                opaque_.push_back(&stamp);
+            const bool whole = covers_whole_column(stamp, height_);
+            ends_.push_back({stamp.end_column, whole});
+            std::push_heap(ends_.begin(), ends_.end(), later);
+            whole_ += whole;
         }
-        while (!ends_.empty() && ends_.front().first <= x) {
-            whole_ -= covers_whole_column(*ends_.front().second, height_);
-            std::pop_heap(ends_.begin(), ends_.end(), std::greater<End>());
+        while (!ends_.empty() && ends_.front().column <= x) {
+            whole_ -= ends_.front().covers_whole;
+            std::pop_heap(ends_.begin(), ends_.end(), later);
             ends_.pop_back();
         }
         x_ = x;
@@ -179,7 +181,7 @@ class ActiveStamps {
     // Where the stamps here stop being the same: the next start or the earliest end,
     // whichever comes first. Not empty.
     std::int32_t segment_end() const {
-        const std::int32_t earliest_end = ends_.front().first;
+        const std::int32_t earliest_end = ends_.front().column;
         return next_ < stamps_.size() ? std::min(stamps_[next_].first_column, earliest_end)
                                       : earliest_end;
     }

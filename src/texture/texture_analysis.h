@@ -120,7 +120,11 @@ struct TextureScratch {
         const Stamp* stamp;
         std::int32_t change_at = 0;
     };
-    using End = std::pair<std::int32_t, const Stamp*>;
+    // Where an active stamp ends, and whether it covers every row of its columns.
+    struct End {
+        std::int32_t column;
+        std::int32_t covers_whole;
+    };
 
     // The texture columns [first, end) of a placement, none of them empty.
     struct ColumnRange {
