@@ -66,7 +66,6 @@ bool names_a_device(const std::string&) {
     return false;
 }
 
-// The longest name one entry of directory takes, in bytes.
 // One system call. std::random_device asks the processor what it offers first, which
 // under a hypervisor took 30 µs, a hundredth of a small run.
 std::uint64_t fresh_seed() {
@@ -77,6 +76,7 @@ std::uint64_t fresh_seed() {
     return std::uint64_t{device()} << 32 | device();
 }
 
+// The longest name one entry of directory takes, in bytes.
 std::size_t name_limit(const fs::path& directory) {
     const long limit = ::pathconf(directory.c_str(), _PC_NAME_MAX);
     return limit > 0 ? static_cast<std::size_t>(limit) : 255;

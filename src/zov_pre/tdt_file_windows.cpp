@@ -109,12 +109,12 @@ bool is_writable(const fs::path& p) {
     return ::_waccess(p.c_str(), 2) == 0;
 }
 
-// The longest name one directory entry takes.
 std::uint64_t fresh_seed() {
     std::random_device device; // rand_s: no probing of the processor
     return std::uint64_t{device()} << 32 | device();
 }
 
+// The longest name one directory entry takes.
 std::size_t name_limit(const fs::path&) {
     return 255;
 }
