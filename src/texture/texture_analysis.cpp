@@ -57,8 +57,8 @@ inline bool leaves_gap(std::vector<RowInterval>& rows, std::int32_t height) {
 }
 
 // Whether the stamps spanning texture column x cover its every row: at once when one of
-// them does alone (so about half the columns checked), else from all their rows. The
-// stamp that covered alone goes first for the next column, which it often covers too.
+// them does alone, as one often does, else from all their rows. The stamp that covered
+// alone goes first for the next column, which it often covers too.
 bool column_covered(std::vector<ActiveStamp>& spanning, std::int32_t x, std::int32_t height,
                     std::vector<RowInterval>& rows) {
     rows.clear();
