@@ -56,11 +56,14 @@ inline bool leaves_gap(std::vector<RowInterval>& rows, std::int32_t height) {
     return covered < height;
 }
 
-// Whether the stamps spanning texture column x cover its every row: at once when one of
-// them does alone, as one often does, else from all their rows. The stamp that covered
-// alone goes first for the next column, which it often covers too.
-bool column_covered(std::vector<ActiveStamp>& spanning, std::int32_t x, std::int32_t height,
-                    std::vector<RowInterval>& rows) {
+// How the stamps spanning a column cover its rows.
+enum class Coverage { gap, together, alone };
+
+// How the stamps spanning texture column x cover its rows: alone when one of them covers
+// every row (that stamp is then the first, asked first at the next column too, which it
+// often covers again), as often one does, else from all their rows together.
+Coverage column_coverage(std::vector<ActiveStamp>& spanning, std::int32_t x, std::int32_t height,
+                         std::vector<RowInterval>& rows) {
     rows.clear();
     for (ActiveStamp& active : spanning) {
         bool alone = false;
@@ -72,10 +75,10 @@ bool column_covered(std::vector<ActiveStamp>& spanning, std::int32_t x, std::int
                              });
         if (alone) {
             std::swap(active, spanning.front());
-            return true;
+            return Coverage::alone;
         }
     }
-    return !leaves_gap(rows, height);
+    return leaves_gap(rows, height) ? Coverage::gap : Coverage::together;
 }
 
 // An opaque patch reaching from above the texture's top to below its bottom.
@@ -240,11 +243,17 @@ bool has_see_through_pixel(std::int32_t width, std::int32_t height, TextureScrat
         }
         std::vector<ActiveStamp>& spanning = active.stamps();
         while (x < segment_end) {
-            if (!column_covered(spanning, x, height, rows))
+            const Coverage coverage = column_coverage(spanning, x, height, rows);
+            if (coverage == Coverage::gap)
                 return true;
+            // A stamp that covers a column alone covers the columns alike to it alone,
+            // whatever the others do there: only its own change calls for a check.
             std::int32_t change = segment_end;
-            for (ActiveStamp& a : spanning)
-                change = std::min(change, next_change(a, x, segment_end));
+            if (coverage == Coverage::alone)
+                change = next_change(spanning.front(), x, segment_end);
+            else
+                for (ActiveStamp& a : spanning)
+                    change = std::min(change, next_change(a, x, segment_end));
             x = change;
         }
     }
