@@ -61,24 +61,38 @@ enum class Coverage { gap, together, alone };
 
 // How the stamps spanning texture column x cover its rows: alone when one of them covers
 // every row (that stamp is then the first, asked first at the next column too, which it
-// often covers again), as often one does, else from all their rows together.
+// often covers again), as often one does, else together, from all their rows taken top
+// down. Then the stamps whose rows the cover took, which cover the column by
+// themselves, are marked covering.
 Coverage column_coverage(std::vector<ActiveStamp>& spanning, std::int32_t x, std::int32_t height,
-                         std::vector<RowInterval>& rows) {
+                         std::vector<TextureScratch::OwnedRows>& rows) {
     rows.clear();
-    for (ActiveStamp& active : spanning) {
+    for (std::size_t i = 0; i < spanning.size(); ++i) {
+        ActiveStamp& active = spanning[i];
+        active.covering = false;
         bool alone = false;
         const Stamp& stamp = *active.stamp;
         for_each_covered_run(stamp.patch->patch, stamp.origin_x, stamp.origin_y, x, height,
                              [&](std::int32_t begin, std::int32_t end) {
                                  alone = alone || (begin == 0 && end == height);
-                                 rows.push_back({begin, end});
+                                 rows.push_back({begin, end, static_cast<std::int32_t>(i)});
                              });
         if (alone) {
             std::swap(active, spanning.front());
             return Coverage::alone;
         }
     }
-    return leaves_gap(rows, height) ? Coverage::gap : Coverage::together;
+    sort_few_by(rows, [](const TextureScratch::OwnedRows& row) { return row.begin; });
+    std::int32_t covered = 0;
+    for (const TextureScratch::OwnedRows& row : rows) {
+        if (row.begin > covered)
+            return Coverage::gap;
+        if (row.end > covered) {
+            covered = row.end;
+            spanning[static_cast<std::size_t>(row.owner)].covering = true;
+        }
+    }
+    return covered < height ? Coverage::gap : Coverage::together;
 }
 
 // An opaque patch reaching from above the texture's top to below its bottom.
@@ -243,17 +257,19 @@ bool has_see_through_pixel(std::int32_t width, std::int32_t height, TextureScrat
         }
         std::vector<ActiveStamp>& spanning = active.stamps();
         while (x < segment_end) {
-            const Coverage coverage = column_coverage(spanning, x, height, rows);
+            const Coverage coverage = column_coverage(spanning, x, height, scratch.owned_rows);
             if (coverage == Coverage::gap)
                 return true;
-            // A stamp that covers a column alone covers the columns alike to it alone,
-            // whatever the others do there: only its own change calls for a check.
+            // The stamps that covered the column, alone or together, cover the columns
+            // alike to it for each of them, whatever the others do there: only their own
+            // changes call for a check.
             std::int32_t change = segment_end;
             if (coverage == Coverage::alone)
                 change = next_change(spanning.front(), x, segment_end);
             else
                 for (ActiveStamp& a : spanning)
-                    change = std::min(change, next_change(a, x, segment_end));
+                    if (a.covering)
+                        change = std::min(change, next_change(a, x, segment_end));
             x = change;
         }
     }

@@ -114,11 +114,19 @@ struct TextureScratch {
         std::int32_t begin;
         std::int32_t end;
     };
+    // Rows [begin, end) of a column checked, and which of the stamps there they are of.
+    struct OwnedRows {
+        std::int32_t begin;
+        std::int32_t end;
+        std::int32_t owner;
+    };
     // A stamp spanning the column being checked, with the texture column at which its
-    // patch's columns next change, as far as the sweep asked (0 before it asked).
+    // patch's columns next change, as far as the sweep asked (0 before it asked), and
+    // whether its rows were among those that covered the column checked last.
     struct ActiveStamp {
         const Stamp* stamp;
         std::int32_t change_at = 0;
+        bool covering = false;
     };
     // Where an active stamp ends, and whether it covers every row of its columns.
     struct End {
@@ -135,6 +143,7 @@ struct TextureScratch {
     std::vector<ColumnRange> column_ranges;
     std::vector<Stamp> stamps;
     std::vector<RowInterval> rows;
+    std::vector<OwnedRows> owned_rows;
     std::vector<ActiveStamp> active;
     std::vector<const Stamp*> opaque;
     std::vector<End> ends;
