@@ -259,7 +259,7 @@ struct Decoding {
 // every 4 bytes (a post's least), so only chains that columns share run over it. Not
 // inlined: inside the decoding it crowds the registers of the loop over the columns.
 [[gnu::noinline]] std::int64_t prepare_decoding(const ByteReader& picture, unsigned columns,
-                                                PictureScratch& scratch) {
+                                                PictureScratch& scratch, MaskArena& masks) {
     const std::int64_t budget = static_cast<std::int64_t>(picture.size()) / post_overhead +
                                 static_cast<std::int64_t>(columns) + 16;
     // A post walked in order adds at most one span; walked out of order, at most two
@@ -267,7 +267,12 @@ struct Decoding {
     // bounds the posts walked, so room for all the spans is made once, with a column's
     // worth (128) to spare.
     const auto room = 2 * static_cast<std::size_t>(budget) + 128;
-    scratch.spans.make_room(room);
+    scratch.spans_at = masks.room_for<PackedSpan>(room);
+    scratch.spans_in_masks = scratch.spans_at != nullptr;
+    if (!scratch.spans_in_masks) {
+        scratch.spans.make_room(room);
+        scratch.spans_at = scratch.spans.data();
+    }
     scratch.span_ends.make_room(std::size_t{columns} + 1);
     scratch.span_ends[0] = 0;
     scratch.starts.resize(columns);
@@ -386,7 +391,7 @@ Decoding decode_remaining_columns(const ByteReader& picture_bytes, unsigned whol
         result.whole_columns_unwritten = columns > 0;
         return result;
     }
-    PackedSpan* const spans = scratch.spans.data();
+    PackedSpan* const spans = scratch.spans_at;
     std::uint32_t* const span_ends = scratch.span_ends.data();
     const std::int32_t* const starts = scratch.starts.data();
     // The one span of a column covered whole, compared as one word.
@@ -416,8 +421,8 @@ Decoding decode_remaining_columns(const ByteReader& picture_bytes, unsigned whol
 // own, then the rest. Whole columns are taken in one step, each one post as the walk
 // counts them (the budget holds more than one a column).
 Decoding decode_columns(const ByteReader& picture, unsigned columns, unsigned height,
-                        PictureScratch& scratch) {
-    const std::int64_t budget = prepare_decoding(picture, columns, scratch);
+                        PictureScratch& scratch, MaskArena& masks) {
+    const std::int64_t budget = prepare_decoding(picture, columns, scratch, masks);
     const unsigned leading =
         count_leading_whole_columns(picture, scratch.starts.data(), columns, height);
     return decode_remaining_columns(picture, leading, columns, height, budget - leading, scratch);
@@ -430,6 +435,8 @@ Decoding decode_columns_shared(const ByteReader& picture, unsigned columns, unsi
     for (unsigned c = 0; c < columns; ++c)
         scratch.starts.push_back(column_start(picture, c));
     decode_shared_spans(picture, height, scratch);
+    scratch.spans_at = scratch.spans.data();
+    scratch.spans_in_masks = false;
     Decoding result;
     const auto cut = std::find(scratch.cut_short.begin(), scratch.cut_short.end(), 1);
     if (cut != scratch.cut_short.end())
@@ -453,7 +460,12 @@ template <typename T> const T* keep(MaskArena& masks, const T* from, std::size_t
 }
 
 // The decoded picture as a mask in masks, its column ends in 16 bits where they fit.
+// Spans decoded at the front of the masks' memory are kept where they stand, taken
+// before anything else is.
 const PatchMask* keep_mask(PictureScratch& scratch, MaskArena& masks) {
+    const PackedSpan* spans = scratch.spans_in_masks
+                                  ? masks.allocate<PackedSpan>(scratch.spans_used)
+                                  : keep(masks, scratch.spans_at, scratch.spans_used);
     PatchMask* mask = new (masks.allocate<PatchMask>(1)) PatchMask;
     const std::size_t end_count = scratch.column_count + 1;
     if (scratch.spans_used <= std::numeric_limits<std::uint16_t>::max()) {
@@ -464,7 +476,7 @@ const PatchMask* keep_mask(PictureScratch& scratch, MaskArena& masks) {
     } else {
         mask->long_ends = keep(masks, scratch.span_ends.data(), end_count);
     }
-    mask->spans = keep(masks, scratch.spans.data(), scratch.spans_used);
+    mask->spans = spans;
     mask->columns = static_cast<std::uint32_t>(scratch.column_count);
     return mask;
 }
@@ -484,7 +496,7 @@ const PatchMask* build_opacity_mask(std::int16_t width, std::int16_t height,
     const unsigned columns = columns_in_table(picture, w);
     if (columns < w)
         damage.note("its column table is cut short at column " + std::to_string(columns));
-    Decoding decoding = decode_columns(picture, columns, marked_height, scratch);
+    Decoding decoding = decode_columns(picture, columns, marked_height, scratch, masks);
     if (decoding.over_budget)
         decoding = decode_columns_shared(picture, columns, marked_height, scratch);
     if (decoding.first_cut >= 0)
@@ -498,7 +510,7 @@ const PatchMask* build_opacity_mask(std::int16_t width, std::int16_t height,
         return nullptr;
     if (decoding.whole_columns_unwritten)
         scratch.spans_used = write_whole_columns(columns, pack_span(0, marked_height),
-                                                 scratch.spans.data(), scratch.span_ends.data());
+                                                 scratch.spans_at, scratch.span_ends.data());
     return keep_mask(scratch, masks);
 }
 

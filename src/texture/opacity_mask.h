@@ -33,6 +33,10 @@ struct PictureScratch {
     std::size_t column_count = 0;
     ScratchBuffer<PackedSpan> spans;
     std::size_t spans_used = 0;
+    // Where the spans are written: spans, or room at the front of the masks' memory,
+    // where a mask then keeps them as they are (spans_in_masks).
+    PackedSpan* spans_at = nullptr;
+    bool spans_in_masks = false;
     std::vector<RowSpan> unordered;      // one column's spans, when its posts are out of order
     std::vector<std::int32_t> starts;    // the column table
     std::vector<std::uint8_t> cut_short; // 1 where a column's data ended early (shared)

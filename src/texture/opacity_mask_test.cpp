@@ -253,6 +253,42 @@ TEST(OpacityMask, ManySpansKeepTheirColumnEnds) {
     EXPECT_EQ(got.mask->next_unlike_column(599), 600u);
 }
 
+// Pictures decoded in turn into one arena: each one's spans are written where its mask
+// keeps them, after the masks before it, which stay as they were; a picture that keeps
+// no mask leaves its room to the next. A big one goes through the decoder's own memory.
+TEST(OpacityMask, PicturesDecodedInTurnKeepTheirSpans) {
+    const auto window = [](int width, int left, int right, std::uint8_t top) {
+        std::vector<Column> columns;
+        for (int x = 0; x < width; ++x)
+            columns.push_back(x >= left && x < right
+                                  ? Column{{0, top}, {static_cast<std::uint8_t>(top + 8), 16}}
+                                  : Column{{0, 40}});
+        return make_picture(static_cast<std::int16_t>(width), 40, columns);
+    };
+    const std::vector<std::pair<int, Bytes>> pictures = {
+        {8, window(8, 2, 5, 10)}, {8, test::make_solid_picture(8, 40)}, {16, window(16, 0, 16, 3)},
+        {8, window(8, 7, 8, 20)}, {600, window(600, 100, 550, 12)},     {8, window(8, 1, 2, 1)}};
+    MaskArena masks;
+    PictureScratch scratch;
+    std::vector<const PatchMask*> kept;
+    for (const auto& [width, picture] : pictures) {
+        PictureDamage damage;
+        kept.push_back(build_opacity_mask(static_cast<std::int16_t>(width), 40, ByteReader(picture),
+                                          damage, scratch, masks));
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE("picture " + std::to_string(i));
+        const auto& [width, picture] = pictures[i];
+        const Decoded alone = decode(static_cast<std::int16_t>(width), 40, picture);
+        ASSERT_EQ(kept[i] != nullptr, alone.mask != nullptr);
+        if (kept[i] != nullptr) {
+            EXPECT_EQ(kept[i]->column_count(), alone.mask->column_count());
+            EXPECT_EQ(spans_of(*kept[i], static_cast<std::size_t>(width)),
+                      spans_of(*alone.mask, static_cast<std::size_t>(width)));
+        }
+    }
+}
+
 TEST(OpacityMask, EmptyPicturesHaveNoMask) {
     // Width or height 0: no pixel at all, so none is see-through.
     EXPECT_EQ(decode(0, 10, make_picture(0, 10, {})).mask, nullptr);

@@ -125,6 +125,14 @@ class MaskArena {
         return static_cast<T*>(at);
     }
 
+    // Where allocate<T>(n) would put n <= count objects, when the block at hand holds
+    // count; else nullptr. A decoder may write there first and allocate what it kept,
+    // as long as nothing is allocated in between.
+    template <typename T> T* room_for(std::size_t count) const {
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+        return count * sizeof(T) <= left_ ? reinterpret_cast<T*>(next_) : nullptr;
+    }
+
   private:
     static constexpr std::size_t alignment = alignof(std::max_align_t);
     // Blocks from 64 KB, each twice the one before, up to the size of the system's large
