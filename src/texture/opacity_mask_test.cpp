@@ -267,7 +267,7 @@ TEST(OpacityMask, PicturesDecodedInTurnKeepTheirSpans) {
     };
     const std::vector<std::pair<int, Bytes>> pictures = {
         {8, window(8, 2, 5, 10)}, {8, test::make_solid_picture(8, 40)}, {16, window(16, 0, 16, 3)},
-        {8, window(8, 7, 8, 20)}, {600, window(600, 100, 550, 12)},     {8, window(8, 1, 2, 1)}};
+        {8, window(8, 7, 8, 20)}, {2000, window(2000, 100, 1900, 12)},  {8, window(8, 1, 2, 1)}};
     MaskArena masks;
     PictureScratch scratch;
     std::vector<const PatchMask*> kept;
