@@ -136,7 +136,7 @@ class MaskArena {
   private:
     static constexpr std::size_t alignment = alignof(std::max_align_t);
     // Blocks from 64 KB, each twice the one before, up to the size of the system's large
-    // pages: a small WAD's masks fit in the first few, while a megawad's take some 6.5 MB,
+    // pages: a small WAD's masks fit in the first few, while a megawad's take some 5 MB,
     // and each small page of that would cost a fault of its own.
     static constexpr std::size_t first_block_size = 64 * 1024;
     static constexpr std::size_t block_size = 2 * 1024 * 1024;

@@ -34,8 +34,7 @@ template <typename T, typename Key> void sort_few_by(std::vector<T>& items, Key 
     }
 }
 
-// Adds the rows of texture column x that stamp covers. Inline, as is leaves_gap: the
-// sweep calls them for every stamp of every column it checks.
+// Adds the rows of texture column x that stamp covers.
 inline void add_rows(const Stamp& stamp, std::int32_t x, std::int32_t height,
                      std::vector<RowInterval>& rows) {
     for_each_covered_run(stamp.patch->patch, stamp.origin_x, stamp.origin_y, x, height,
@@ -44,16 +43,22 @@ inline void add_rows(const Stamp& stamp, std::int32_t x, std::int32_t height,
                          });
 }
 
-// Whether the rows of one column leave a gap in [0, height).
-inline bool leaves_gap(std::vector<RowInterval>& rows, std::int32_t height) {
-    sort_few_by(rows, [](const RowInterval& row) { return row.begin; });
+// Whether the rows of one column, sorted here top row first, cover [0, height). took(row)
+// is called for each row that carried the cover further down: those cover it together.
+// Inline: the sweep asks it at every column it checks.
+template <typename Row, typename Took>
+inline bool rows_cover(std::vector<Row>& rows, std::int32_t height, Took&& took) {
+    sort_few_by(rows, [](const Row& row) { return row.begin; });
     std::int32_t covered = 0;
-    for (const RowInterval& interval : rows) {
-        if (interval.begin > covered)
-            return true;
-        covered = std::max(covered, interval.end);
+    for (const Row& row : rows) {
+        if (row.begin > covered)
+            return false;
+        if (row.end > covered) {
+            covered = row.end;
+            took(row);
+        }
     }
-    return covered < height;
+    return covered >= height;
 }
 
 // How the stamps spanning a column cover its rows.
@@ -82,17 +87,10 @@ Coverage column_coverage(std::vector<ActiveStamp>& spanning, std::int32_t x, std
             return Coverage::alone;
         }
     }
-    sort_few_by(rows, [](const TextureScratch::OwnedRows& row) { return row.begin; });
-    std::int32_t covered = 0;
-    for (const TextureScratch::OwnedRows& row : rows) {
-        if (row.begin > covered)
-            return Coverage::gap;
-        if (row.end > covered) {
-            covered = row.end;
-            spanning[static_cast<std::size_t>(row.owner)].covering = true;
-        }
-    }
-    return covered < height ? Coverage::gap : Coverage::together;
+    const bool covered = rows_cover(rows, height, [&](const TextureScratch::OwnedRows& row) {
+        spanning[static_cast<std::size_t>(row.owner)].covering = true;
+    });
+    return covered ? Coverage::together : Coverage::gap;
 }
 
 // An opaque patch reaching from above the texture's top to below its bottom.
@@ -211,7 +209,7 @@ class ActiveStamps {
         rows.clear();
         for (const Stamp* stamp : opaque_)
             add_rows(*stamp, x_, height_, rows);
-        return !leaves_gap(rows, height_);
+        return rows_cover(rows, height_, [](const RowInterval&) {});
     }
     // The stamps spanning the column, each with its place in its patch's runs. Those that
     // ended are dropped only here, so columns that need no check cost no walk over them.
