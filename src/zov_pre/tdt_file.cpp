@@ -125,6 +125,17 @@ std::optional<ResolvedPath> resolve_target(const std::string& path) {
     return std::nullopt;
 }
 
+// A seed for temporary file names that another process can't foresee: the system's
+// entropy in one call where it has one, as std::random_device asks the processor what
+// it offers first (30 µs under a hypervisor, a hundredth of a small run).
+std::uint64_t fresh_seed() {
+    std::uint64_t seed = 0;
+    if (system_entropy(seed))
+        return seed;
+    std::random_device device;
+    return std::uint64_t{device()} << 32 | device();
+}
+
 // Opens a file under a fresh name in directory, created exclusively so that nothing
 // planted there (a file or a link) is ever followed or overwritten, and recorded for
 // removal by a signal. On failure, nullptr and cause holds the errno of the failing call.

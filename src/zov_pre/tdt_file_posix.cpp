@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,14 +65,8 @@ bool names_a_device(const std::string&) {
     return false;
 }
 
-// One system call. std::random_device asks the processor what it offers first, which
-// under a hypervisor took 30 µs, a hundredth of a small run.
-std::uint64_t fresh_seed() {
-    std::uint64_t seed = 0;
-    if (::getentropy(&seed, sizeof seed) == 0)
-        return seed;
-    std::random_device device;
-    return std::uint64_t{device()} << 32 | device();
+bool system_entropy(std::uint64_t& seed) {
+    return ::getentropy(&seed, sizeof seed) == 0;
 }
 
 // The longest name one entry of directory takes, in bytes.

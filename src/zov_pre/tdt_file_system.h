@@ -53,8 +53,9 @@ int open_for_writing(const fs::path& p, bool truncate);
 
 bool is_writable(const fs::path& p);
 
-// A seed for temporary file names that another process can't foresee.
-std::uint64_t fresh_seed();
+// Bytes from the system's entropy source in one call, into seed; false where there is
+// no such call.
+bool system_entropy(std::uint64_t& seed);
 
 // The longest name one entry of directory takes.
 std::size_t name_limit(const fs::path& directory);

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <io.h>
-#include <random>
 #include <windows.h>
 
 namespace zov {
@@ -109,9 +108,9 @@ bool is_writable(const fs::path& p) {
     return ::_waccess(p.c_str(), 2) == 0;
 }
 
-std::uint64_t fresh_seed() {
-    std::random_device device; // rand_s: no probing of the processor
-    return std::uint64_t{device()} << 32 | device();
+// None needed: std::random_device draws on rand_s here, which probes nothing.
+bool system_entropy(std::uint64_t&) {
+    return false;
 }
 
 // The longest name one directory entry takes.
