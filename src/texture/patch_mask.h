@@ -72,6 +72,7 @@ class ColumnSpans {
     iterator end() const { return iterator(end_); }
     std::size_t size() const { return static_cast<std::size_t>(end_ - first_); }
     bool empty() const { return first_ == end_; }
+    const PackedSpan* data() const { return first_; }
 
   private:
     const PackedSpan* first_ = nullptr;

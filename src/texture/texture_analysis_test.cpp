@@ -621,7 +621,9 @@ TEST(TextureAnalysisRandom, MatchesTheByteMaps) {
         for (int texture = 0; texture < 50; ++texture) {
             const int width = pick(0, 9) == 0 ? 0 : pick(1, 24);
             const int height = pick(0, 9) == 0 ? 0 : pick(1, 24);
-            std::vector<Placement> placements(static_cast<std::size_t>(pick(0, 7)));
+            // Now and then more placements than the sweep merges unsorted in a column.
+            const int placement_count = pick(0, 9) == 0 ? pick(8, 12) : pick(0, 7);
+            std::vector<Placement> placements(static_cast<std::size_t>(placement_count));
             for (Placement& p : placements) {
                 const int index = pick(0, 24) == 0 ? (pick(0, 1) == 0 ? -1 : name_count)
                                                    : pick(0, name_count - 1);
