@@ -444,8 +444,13 @@ void analyze_texture(const PatchIndexes& patches, std::int32_t width, std::int32
             if (first_column >= end_column)
                 return;
             ranges.push_back({first_column, end_column});
-            if (patch->patch.height > 0 && origin_y < height && origin_y + patch->patch.height > 0)
+            if (patch->patch.height > 0 && origin_y < height &&
+                origin_y + patch->patch.height > 0) {
                 stamps.push_back({origin_x, origin_y, first_column, end_column, patch});
+                // The sweep reads the mask soon after, mostly no longer in the cache.
+                if (patch->patch.mask != nullptr)
+                    __builtin_prefetch(patch->patch.mask);
+            }
         });
     if (missing || one_opaque_patch) {
         result.column_map.clear();
