@@ -1,6 +1,5 @@
 #include "inputs/wad_set.h"
 
-#include "texture/patch_table.h"
 #include "texture/texture_definitions.h"
 
 namespace zov {
@@ -10,8 +9,8 @@ namespace {
 // The patch step: this WAD's patch-name table, its patches decoded. In a PWAD's step the
 // IWAD's table stands in for a missing PNAMES, and the IWAD's lumps for patches the
 // PWAD lacks.
-std::vector<LumpName> build_patches(WadSet& wads, WadKind kind, WadFile& wad,
-                                    const Directory& directory, WarningSink& warnings) {
+PatchTable build_patches(WadSet& wads, WadKind kind, WadFile& wad, const Directory& directory,
+                         WarningSink& warnings) {
     const PatchWad own{&wad, &directory.entries, &wads.index(kind)};
     if (kind == WadKind::iwad)
         return build_patch_masks(own, nullptr, {}, wads.masks, warnings);
@@ -25,8 +24,8 @@ std::vector<LumpName> build_patches(WadSet& wads, WadKind kind, WadFile& wad,
 
 IndexedWad index_wad(WadSet& wads, WadKind kind, WadFile& wad, WarningSink& warnings) {
     Directory directory = load_directory(wad, wads.index(kind));
-    std::vector<LumpName> patch_names = build_patches(wads, kind, wad, directory, warnings);
-    return {std::move(directory), std::move(patch_names)};
+    PatchTable patches = build_patches(wads, kind, wad, directory, warnings);
+    return {std::move(directory), std::move(patches)};
 }
 
 void hand_over_iwad(WadSet& wads, WadFile& iwad, std::vector<LumpName> patch_names,
@@ -64,7 +63,7 @@ OpenWads open_wads(const RunSettings& settings, WadSet& wads, WarningSink& warni
     open.iwad.indexed = index_wad(wads, WadKind::iwad, *open.iwad.file, warnings);
     if (open.pwad) {
         // Copies: the IWAD's table and entries stay for the pictures' patch reads.
-        hand_over_iwad(wads, *open.iwad.file, open.iwad.indexed.patch_names,
+        hand_over_iwad(wads, *open.iwad.file, open.iwad.indexed.patches.names,
                        open.iwad.indexed.directory.entries);
         open.pwad->indexed = index_wad(wads, WadKind::pwad, *open.pwad->file, warnings);
         wads.handover = {};

@@ -11,6 +11,7 @@
 #include "base/lump_name.h"
 #include "inputs/settings.h"
 #include "texture/patch_mask.h"
+#include "texture/patch_table.h"
 #include "wad/directory.h"
 #include "wad/directory_entry.h"
 #include "wad/lump_index.h"
@@ -42,10 +43,12 @@ struct WadSet {
     PatchIndexes patch_indexes() { return {pwad_in_use ? &pwad_index : nullptr, &iwad_index, {}}; }
 };
 
-// A WAD's directory and patch-name table, after its patches were decoded.
+// A WAD's directory and patch-name table, after its patches were decoded. The table's
+// names resolve as the texture step of the WAD's pass finds them: in a PWAD's pass the
+// PWAD's lumps first, then the IWAD's.
 struct IndexedWad {
     Directory directory;
-    std::vector<LumpName> patch_names;
+    PatchTable patches;
 };
 
 // The first two steps of a WAD: the directory read into its lump index, and the patches

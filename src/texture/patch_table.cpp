@@ -111,25 +111,27 @@ std::string patch_picture_damage(const ByteReader& picture) {
     return damage.cause;
 }
 
-std::vector<LumpName> build_patch_masks(const PatchWad& own, const PatchWad* fallback,
-                                        std::vector<LumpName> inherited, MaskArena& masks,
-                                        WarningSink& warnings) {
+PatchTable build_patch_masks(const PatchWad& own, const PatchWad* fallback,
+                             std::vector<LumpName> inherited, MaskArena& masks,
+                             WarningSink& warnings) {
     std::optional<std::vector<LumpName>> own_names = read_patch_names(own, warnings);
     // A PWAD without PNAMES names its patches by the IWAD's table, as the game does.
-    std::vector<LumpName> names = own_names ? std::move(*own_names) : std::move(inherited);
+    PatchTable table{own_names ? std::move(*own_names) : std::move(inherited), {}};
+    table.nodes.reserve(table.names.size());
     PatchSource own_patches{own, {}};
     PatchSource fallback_patches{fallback != nullptr ? *fallback : PatchWad{}, {}};
     // Each name resolves as a texture's placement will: this WAD first, then, in the PWAD
     // pass, the IWAD, whose lumps that only this table names are decoded here. Each lump
     // once (a name listed twice decodes to the same result), its size checked in table
     // order.
-    for (const LumpName& name : names) {
+    for (const LumpName& name : table.names) {
         PatchSource* source = &own_patches;
         LumpNode* node = own.index->find(name);
         if (node == nullptr && fallback != nullptr) {
             source = &fallback_patches;
             node = fallback->index->find(name);
         }
+        table.nodes.push_back(node);
         if (node == nullptr || node->patch.read)
             continue;
         node->patch.read = true;
@@ -140,7 +142,7 @@ std::vector<LumpName> build_patch_masks(const PatchWad& own, const PatchWad* fal
     decode_patches(own_patches, scratch, masks, warnings);
     if (fallback != nullptr)
         decode_patches(fallback_patches, scratch, masks, warnings);
-    return names;
+    return table;
 }
 
 } // namespace zov

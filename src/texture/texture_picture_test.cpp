@@ -54,7 +54,7 @@ class PictureWad {
         file_ = std::make_unique<WadFile>(path_.string());
         directory_ = load_directory(*file_, index_);
         const PatchWad own{file_.get(), &directory_.entries, &index_};
-        patch_names_ = build_patch_masks(own, nullptr, {}, masks_, warnings_);
+        patch_names_ = build_patch_masks(own, nullptr, {}, masks_, warnings_).names;
     }
     ~PictureWad() {
         file_.reset();

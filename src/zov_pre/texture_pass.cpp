@@ -80,15 +80,6 @@ struct TextureWork {
     TextureAnalysis analysis;
 };
 
-// The node each name of the patch-name table resolves to, in table order.
-std::vector<LumpNode*> look_up_listed_patches(const PatchIndexes& patches,
-                                              std::span<const LumpName> patch_names) {
-    std::vector<LumpNode*> listed(patch_names.size());
-    for (std::size_t i = 0; i < patch_names.size(); ++i)
-        listed[i] = patches.find(patch_names[i]);
-    return listed;
-}
-
 const TextureAnalysis& analyze_once(std::int32_t offset, std::int16_t width, std::int16_t height,
                                     std::int16_t patch_count, const ByteReader& placements,
                                     std::span<const LumpName> patch_names, TextureWork& work) {
@@ -133,7 +124,8 @@ bool write_definition(RunState& state, const WadFile& wad, const ByteReader& lum
 }
 
 void write_texture_section(RunState& state, WadFile& wad, const Directory& directory,
-                           const LumpNode& node, std::span<const LumpName> patch_names) {
+                           const LumpNode& node, const PatchTable& patch_table) {
+    const std::span<const LumpName> patch_names = patch_table.names;
     const DirectoryEntry& entry = directory.entries[static_cast<std::size_t>(node.directory_index)];
     require_allocatable(entry.size);
     const ByteReader lump =
@@ -156,9 +148,9 @@ void write_texture_section(RunState& state, WadFile& wad, const Directory& direc
     std::vector<std::int32_t> offsets(static_cast<std::size_t>(listed));
     for (std::int32_t k = 0; k < listed; ++k)
         offsets[static_cast<std::size_t>(k)] = definition_offset(lump, k);
+    // The patch step found each name of the table as a placement finds it.
     PatchIndexes patches = state.wads.patch_indexes();
-    const std::vector<LumpNode*> listed_patches = look_up_listed_patches(patches, patch_names);
-    patches.listed = listed_patches;
+    patches.listed = patch_table.nodes;
     TextureWork work{AnalysisCache(offsets), patches, {}, {}};
     std::int32_t written = 0;
     for (std::int32_t k = 0; k < listed; ++k) {
@@ -206,12 +198,12 @@ void warn_of_unread_texture2(RunState& state, WadKind kind, WadFile& wad,
 } // namespace
 
 bool process_textures(RunState& state, WadKind kind, WadFile& wad, const Directory& directory,
-                      std::span<const LumpName> patch_names) {
+                      const PatchTable& patches) {
     const LumpNode* node = find_texture1_or_say_so(state.wads, kind, wad, directory, state.console);
     if (node == nullptr)
         say_what_the_early_end_loses(state, kind, wad);
     else if (is_texture_wad(state, kind))
-        write_texture_section(state, wad, directory, *node, patch_names);
+        write_texture_section(state, wad, directory, *node, patches);
     if (is_texture_wad(state, kind))
         warn_of_unread_texture2(state, kind, wad, directory);
     return node != nullptr;

@@ -1,8 +1,7 @@
 // The texture step of a WAD pass: the texture section of the TDT file and its listing.
 #pragma once
 
-#include <span>
-
+#include "texture/patch_table.h"
 #include "wad/directory.h"
 #include "wad/wad_file.h"
 #include "zov_pre/run_state.h"
@@ -14,8 +13,9 @@ namespace zov {
 // warning of what the TDT file then lacks, and returns false: the pass ends. In the
 // pass of the texture WAD (the PWAD when one is in use, else the IWAD) it writes the
 // texture section: texture_count, then a record for every texture kept. In that pass
-// it ends with a warning when TEXTURE2 defines textures, which are not read.
+// it ends with a warning when TEXTURE2 defines textures, which are not read. patches is
+// the pass's patch-name table, as its patch step resolved it.
 bool process_textures(RunState& state, WadKind kind, WadFile& wad, const Directory& directory,
-                      std::span<const LumpName> patch_names);
+                      const PatchTable& patches);
 
 } // namespace zov

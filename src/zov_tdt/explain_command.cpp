@@ -304,7 +304,7 @@ class Explainer {
             definition.patch_count = 0;
             definition.placements = ByteReader();
         }
-        const std::span<const LumpName> patch_names = sources_.texture_wad().indexed.patch_names;
+        const std::span<const LumpName> patch_names = sources_.texture_wad().indexed.patches.names;
         report.explanation = explain_texture(wads_.patch_indexes(), definition, patch_names);
         const TextureAnalysis& record = report.explanation->record;
         if (record.patch_count == 0)

@@ -119,7 +119,7 @@ class PictureMaker {
                    " has patch placements past the end of the lump");
             return false;
         }
-        const std::span<const LumpName> patch_names = sources_.texture_wad().indexed.patch_names;
+        const std::span<const LumpName> patch_names = sources_.texture_wad().indexed.patches.names;
         const TextureAnalysis analysis = analyze_texture(run_.wads.patch_indexes(), width, height,
                                                          patch_count, *placements, patch_names);
         if (analysis.patch_count == 0) {
