@@ -63,9 +63,8 @@ MaskArena::Block MaskArena::allocate_block(std::size_t size) {
 }
 
 void MaskArena::add_block(std::size_t at_least) {
-    const std::size_t doublings = std::min<std::size_t>(blocks_.size(), 5);
-    const std::size_t size =
-        std::max(at_least, std::min(first_block_size << doublings, block_size));
+    const std::size_t size = std::max(
+        at_least, blocks_.size() < small_blocks ? first_block_size << blocks_.size() : block_size);
     blocks_.push_back(allocate_block(size));
     next_ = blocks_.back().get();
     left_ = size;

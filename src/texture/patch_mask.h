@@ -136,10 +136,13 @@ class MaskArena {
 
   private:
     static constexpr std::size_t alignment = alignof(std::max_align_t);
-    // Blocks from 64 KB, each twice the one before, up to the size of the system's large
-    // pages: a small WAD's masks fit in the first few, while a megawad's take some 5 MB,
-    // and each small page of that would cost a fault of its own.
+    // Blocks of 64, 128 and 256 KB, then of the size of the system's large pages: a small
+    // WAD's masks fit in the first few, while a megawad's take some 5 MB, and each small
+    // page of that would cost a fault of its own. A large page costs about as much as 130
+    // small ones (the system clears it whole at once), so larger blocks of small pages
+    // would pay only for masks of less than half a megabyte more.
     static constexpr std::size_t first_block_size = 64 * 1024;
+    static constexpr std::size_t small_blocks = 3;
     static constexpr std::size_t block_size = 2 * 1024 * 1024;
 
     struct FreeBlock {
