@@ -49,7 +49,7 @@ void compose_all() {
     zov::MaskArena masks;
     const zov::PatchWad own{&file, &directory.entries, &index};
     const std::vector<zov::LumpName> patch_names =
-        zov::build_patch_masks(own, nullptr, {}, masks, warnings);
+        zov::build_patch_masks(own, nullptr, {}, masks, warnings).names;
     const zov::LumpNode* texture1 = zov::find_texture1(index, directory.entries);
     if (texture1 == nullptr)
         return;
