@@ -1,14 +1,17 @@
 // Fuzzes the composition of texture pictures (zov_tdt picture's drawing) on a
-// fuzzer-made IWAD: every TEXTURE1 definition is composed as the picture command does,
+// fuzzer-made IWAD: TEXTURE1's definitions are composed as the picture command does,
 // its patches decoded once for the whole input. Composing must stay within its bounds
 // (libFuzzer's timeout and memory limit catch it when not) and cover a pixel only with
 // a patch pixel.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 #include "base/fatal_error.h"
@@ -73,12 +76,25 @@ void compose_all() {
             return file.read_at(entry_of(patch).offset, entry_of(patch).size);
         });
     const zov::PatchIndexes patches{nullptr, &index, {}};
+    // Each definition is drawn once, as an offset table may name one many times and it
+    // draws the same each time, and only up to a budget of pixels an input: a handful of
+    // large textures drawn under the sanitizers outlast the timeout by their size alone,
+    // which is not what the timeout is there to find.
+    std::unordered_set<std::int32_t> drawn;
+    std::int64_t pixels_left = std::int64_t{32} << 20;
     const std::int32_t listed = zov::listed_definitions(texture_lump);
     for (std::int32_t k = 0; k < listed; ++k) {
-        const auto definition =
-            zov::read_texture_definition(texture_lump, zov::definition_offset(texture_lump, k));
+        const std::int32_t offset = zov::definition_offset(texture_lump, k);
+        if (!drawn.insert(offset).second)
+            continue;
+        const auto definition = zov::read_texture_definition(texture_lump, offset);
         if (!definition || !definition->placements)
             continue;
+        const std::int64_t size = std::int64_t{std::max<std::int16_t>(definition->width, 0)} *
+                                  std::max<std::int16_t>(definition->height, 0);
+        if (size > pixels_left)
+            continue;
+        pixels_left -= size;
         const zov::ComposedTexture composed = zov::compose_texture(
             patches, definition->width, definition->height, definition->patch_count,
             *definition->placements, patch_names, drawings);
