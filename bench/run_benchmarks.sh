@@ -2,7 +2,8 @@
 # Benchmarks of zov_pre: builds the release program and the floor walk in build-bench,
 # makes the synthetic megawad and the clustered-name directory when they are missing, and
 # in one hyperfine run per input times `zov_pre -p` beside the floor walk and `cat` on
-# freedoom2.wad and on the megawad, pinned to one core. Prints the ratios of the medians,
+# freedoom2.wad and on the megawad, pinned to one core, and the first two again in turns
+# (bench/in_turns.cpp). Prints the ratios of the medians,
 # how warm `cat` was, the peak memory of both zov_pre runs, the callgrind instruction
 # counts of zov_pre and the floor walk on freedoom2, the megawad and the clustered
 # directory, the micro-benchmarks, and a summary table for the README.
@@ -10,7 +11,7 @@
 # Usage: bench/run_benchmarks.sh [--profile] [--no-micro]
 #   --profile   also print the top functions of the freedoom2 and megawad runs
 #   --no-micro  skip the micro-benchmarks
-# Environment: RUNS (20), WARMUP (3), FREEDOOM2 (/usr/share/games/doom/freedoom2.wad).
+# Environment: RUNS (20), WARMUP (3), TURNS (200), FREEDOOM2 (/usr/share/games/doom/freedoom2.wad).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,7 +55,8 @@ if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null; then
 fi
 if ! { cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DZOV_BUILD_BENCHMARKS=ON -DZOV_BUILD_TESTS=OFF &&
-    cmake --build "$build" --target zov_pre floor_walk make_megawad make_clustered_wad zov_micro_bench; } >"$work/build.log" 2>&1; then
+    cmake --build "$build" --target zov_pre floor_walk in_turns make_megawad make_clustered_wad \
+        zov_micro_bench; } >"$work/build.log" 2>&1; then
     cat "$work/build.log"
     exit 1
 fi
@@ -160,6 +162,15 @@ for name in zov-freedoom2 floor-freedoom2 cat-freedoom2 zov-megawad floor-megawa
 done
 echo "cat, freedoom2: $(cat_warmth "$work/hyperfine.freedoom2.json" cat-freedoom2)"
 echo "cat, megawad:   $(cat_warmth "$work/hyperfine.megawad.json" cat-megawad)"
+
+# The same two runs in turns (bench/in_turns.cpp): each round starts zov_pre, then the
+# floor walk, so that a change of the machine's speed, which hyperfine's run of one
+# command after the other's meets with one side only, slows both alike.
+turns=${TURNS:-200}
+echo
+echo "== in turns: zov_pre, then the floor walk, $((5 * turns)) rounds on freedoom2 and $turns on the megawad"
+(cd "$fd2_dir" && "${pin[@]}" "$build/bench/in_turns" $((5 * turns)) -- "$zov" -p -- "$floor" "$freedoom2")
+(cd "$mega_dir" && "${pin[@]}" "$build/bench/in_turns" "$turns" -- "$zov" -p -- "$floor" "${mega_files[@]}")
 
 # Peak memory: Maximum resident set size of one run, in KiB.
 peak_kib() {
