@@ -71,71 +71,22 @@ enum class Coverage { gap, together, alone };
 // runs of many stamps interleave.
 constexpr std::size_t most_merged_stamps = 8;
 
-// The runs of rows one stamp covers in one texture column, within [0, height), top down
-// as for_each_covered_run gives them: a mask's spans are sorted and apart, so they stay
-// so when moved and cut at the texture's edges, and only the first can begin at row 0.
-class StampRuns {
-  public:
-    StampRuns() = default;
-    // The runs of stamp at texture column x, which lies on it, from the first that
-    // reaches below the texture's top.
-    StampRuns(const Stamp& stamp, std::int32_t x, std::int32_t height)
-        : origin_y_(stamp.origin_y),
-          bottom_(std::min(stamp.origin_y + stamp.patch->patch.height, height)) {
-        const PatchFacts& patch = stamp.patch->patch;
-        if (!patch.mask) {
-            next_ = stop_ = nullptr;
-            set(std::max(origin_y_, 0), bottom_);
-            return;
-        }
-        const ColumnSpans spans = patch.mask->column(x - stamp.origin_x);
-        next_ = spans.data();
-        stop_ = spans.data() + spans.size();
-        while (next_ != stop_ && next_->last + 1 + origin_y_ <= 0)
-            ++next_;
-        advance();
-    }
-    // The run at hand, while the runs are not used up; begin() is the largest int after.
-    bool used_up() const { return begin_ == past_all; }
-    std::int32_t begin() const { return begin_; }
-    std::int32_t end() const { return end_; }
-    void advance() {
-        if (next_ == stop_) {
-            begin_ = past_all;
-            return;
-        }
-        const PackedSpan span = *next_++;
-        set(std::max(span.first + origin_y_, 0), std::min(span.last + 1 + origin_y_, bottom_));
-    }
-
-  private:
-    static constexpr std::int32_t past_all = std::numeric_limits<std::int32_t>::max();
-    // A run cut to nothing lies below the stamp's last row, as every run after it.
-    void set(std::int32_t begin, std::int32_t end) {
-        begin_ = begin < end ? begin : past_all;
-        end_ = end;
-    }
-
-    // Left unset until made for a column: the sweep keeps room for a few on the stack.
-    std::int32_t origin_y_;
-    std::int32_t bottom_; // the stamp's rows end here, or the texture's
-    const PackedSpan* next_;
-    const PackedSpan* stop_;
-    std::int32_t begin_;
-    std::int32_t end_;
-};
+// The runs of stamp in texture column x, which lies on it.
+inline CoveredRuns runs_at(const Stamp& stamp, std::int32_t x, std::int32_t height) {
+    return CoveredRuns(stamp.patch->patch, stamp.origin_x, stamp.origin_y, x, height);
+}
 
 // Whether the runs cover [0, height): pass after pass over the stamps, each takes the
 // runs that begin within the rows covered so far, until a pass carries the cover no
 // further. Each pass but the last takes a run at least, so they are at most one more
 // than the runs. runs[i] are those of spanning[i]; the stamps whose runs carried the
 // cover, which cover the column by themselves, are marked covering.
-bool runs_cover(std::span<StampRuns> runs, std::span<ActiveStamp> spanning, std::int32_t height) {
+bool runs_cover(std::span<CoveredRuns> runs, std::span<ActiveStamp> spanning, std::int32_t height) {
     std::int32_t covered = 0;
     for (;;) {
         const std::int32_t before = covered;
         for (std::size_t i = 0; i < runs.size(); ++i) {
-            for (StampRuns& stamp = runs[i]; stamp.begin() <= covered; stamp.advance()) {
+            for (CoveredRuns& stamp = runs[i]; stamp.begin() <= covered; stamp.advance()) {
                 if (stamp.end() > covered) {
                     covered = stamp.end();
                     spanning[i].covering = true;
@@ -156,7 +107,7 @@ Coverage sorted_column_coverage(std::vector<ActiveStamp>& spanning, std::int32_t
     for (std::size_t i = 0; i < spanning.size(); ++i) {
         ActiveStamp& active = spanning[i];
         active.covering = false;
-        StampRuns runs(*active.stamp, x, height);
+        CoveredRuns runs = runs_at(*active.stamp, x, height);
         if (runs.begin() == 0 && runs.end() == height) {
             std::swap(active, spanning.front());
             return Coverage::alone;
@@ -179,11 +130,11 @@ Coverage column_coverage(std::vector<ActiveStamp>& spanning, std::int32_t x, std
                          std::vector<TextureScratch::OwnedRows>& rows) {
     if (spanning.size() > most_merged_stamps)
         return sorted_column_coverage(spanning, x, height, rows);
-    std::array<StampRuns, most_merged_stamps> runs;
+    std::array<CoveredRuns, most_merged_stamps> runs;
     for (std::size_t i = 0; i < spanning.size(); ++i) {
         ActiveStamp& active = spanning[i];
         active.covering = false;
-        runs[i] = StampRuns(*active.stamp, x, height);
+        runs[i] = runs_at(*active.stamp, x, height);
         if (runs[i].begin() == 0 && runs[i].end() == height) {
             std::swap(active, spanning.front());
             return Coverage::alone;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -34,27 +35,69 @@ struct PlacedPatch {
     const LumpNode* patch = nullptr;
 };
 
-// Calls add(begin, end) for each run of rows [begin, end) of texture column x, within
-// [0, height), that patch placed at (origin_x, origin_y) covers with opaque pixels: a
-// patch without a mask its whole height, else its mask's spans below its height. x lies
-// on the patch. Inline: a texture's sweep calls it for every patch of every column it
-// checks.
+// The runs of rows [begin, end) of texture column x, within [0, height), that patch
+// placed at (origin_x, origin_y) covers with opaque pixels, top down: a patch without a
+// mask its whole height, else its mask's spans below its height. x lies on the patch. A
+// mask's spans are sorted and apart, so they stay so when moved and cut at the
+// texture's edges: the runs that lie above the top are passed over first, the first run
+// cut to nothing lies below the bottom, as every one after it, and only the first run
+// can begin at row 0. Inline: a texture's sweep reads them for every patch of every
+// column it checks.
+class CoveredRuns {
+  public:
+    CoveredRuns() = default;
+    CoveredRuns(const PatchFacts& patch, std::int32_t origin_x, std::int32_t origin_y,
+                std::int32_t x, std::int32_t height)
+        : origin_y_(origin_y), bottom_(std::min(origin_y + patch.height, height)) {
+        if (!patch.mask) {
+            next_ = stop_ = nullptr;
+            set(std::max(origin_y_, 0), bottom_);
+            return;
+        }
+        const ColumnSpans spans = patch.mask->column(x - origin_x);
+        next_ = spans.data();
+        stop_ = spans.data() + spans.size();
+        while (next_ != stop_ && next_->last + 1 + origin_y_ <= 0)
+            ++next_;
+        advance();
+    }
+    // The run at hand, while the runs are not used up; begin() is the largest int after.
+    bool used_up() const { return begin_ == past_all; }
+    std::int32_t begin() const { return begin_; }
+    std::int32_t end() const { return end_; }
+    void advance() {
+        if (next_ == stop_) {
+            begin_ = past_all;
+            return;
+        }
+        const PackedSpan span = *next_++;
+        set(std::max(span.first + origin_y_, 0), std::min(span.last + 1 + origin_y_, bottom_));
+    }
+
+  private:
+    static constexpr std::int32_t past_all = std::numeric_limits<std::int32_t>::max();
+    void set(std::int32_t begin, std::int32_t end) {
+        begin_ = begin < end ? begin : past_all;
+        end_ = end;
+    }
+
+    // Left unset until made for a column: the sweep keeps room for a few on the stack.
+    std::int32_t origin_y_;
+    std::int32_t bottom_; // the patch's rows end here, or the texture's
+    const PackedSpan* next_;
+    const PackedSpan* stop_;
+    std::int32_t begin_;
+    std::int32_t end_;
+};
+
+// Calls add(begin, end) for each of the CoveredRuns of patch placed at (origin_x,
+// origin_y) in texture column x.
 template <typename Add>
 inline void for_each_covered_run(const PatchFacts& patch, std::int32_t origin_x,
                                  std::int32_t origin_y, std::int32_t x, std::int32_t height,
                                  Add&& add) {
-    const auto add_within = [&](std::int32_t begin, std::int32_t end) {
-        begin = std::max(begin + origin_y, 0);
-        end = std::min(end + origin_y, height);
-        if (begin < end)
-            add(begin, end);
-    };
-    if (!patch.mask) {
-        add_within(0, patch.height);
-        return;
-    }
-    for (const RowSpan span : patch.mask->column(x - origin_x))
-        add_within(span.begin, std::min<std::int32_t>(span.end, patch.height));
+    for (CoveredRuns runs(patch, origin_x, origin_y, x, height); !runs.used_up(); runs.advance())
+        add(runs.begin(), runs.end());
 }
 
 // Finds the patches of the patch_count placements in placements as the analysis finds
