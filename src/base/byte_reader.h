@@ -93,6 +93,16 @@ class ByteReader {
         return true;
     }
 
+    // out.size() bytes from off on, copied with one bounds check: false, and nothing
+    // copied, when they are not all there.
+    bool copy_bytes(std::int64_t off, std::span<std::uint8_t> out) const {
+        if (!has(off, static_cast<std::int64_t>(out.size())))
+            return false;
+        if (!out.empty())
+            std::memcpy(out.data(), bytes_.data() + off, out.size());
+        return true;
+    }
+
     // Reads a chain of two-byte heads from off on, for formats whose records start with
     // two bytes that say where the next one is: step(first, second) returns the offset of
     // the next head, or a negative value to stop there. The walk stops too at the first

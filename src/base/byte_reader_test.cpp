@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -42,6 +43,13 @@ TEST(ByteReader, ReportsBytesThatAreNotThere) {
     EXPECT_TRUE(reader.view<4>(7).empty());
     EXPECT_TRUE(reader.view<4>(-1).empty());
     EXPECT_TRUE(reader.view<11>(0).empty());
+    // A copy is all its bytes or none: a refused one leaves the target as it was.
+    std::array<std::uint8_t, 4> copied{9, 9, 9, 9};
+    EXPECT_FALSE(reader.copy_bytes(7, copied));
+    EXPECT_FALSE(reader.copy_bytes(-1, copied));
+    EXPECT_EQ(copied, (std::array<std::uint8_t, 4>{9, 9, 9, 9}));
+    EXPECT_TRUE(reader.copy_bytes(6, copied));
+    EXPECT_EQ(copied, (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
     // Sizes that would wrap a naive off + n test.
     EXPECT_FALSE(reader.has(4, std::numeric_limits<std::int64_t>::max()));
     EXPECT_FALSE(reader.has(std::numeric_limits<std::int64_t>::max(), 1));

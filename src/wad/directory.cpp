@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <type_traits>
 
 #include "base/fatal_error.h"
 
@@ -51,9 +53,24 @@ class EntryIterator {
 
 static_assert(std::forward_iterator<EntryIterator>);
 
-// bytes holds count entries.
+// True where an entry in memory is laid out as in the file: offset and size in the
+// file's byte order, then the name, 16 bytes in all.
+constexpr bool entries_are_laid_out_as_in_the_file =
+    std::endian::native == std::endian::little && sizeof(DirectoryEntry) == entry_size &&
+    offsetof(DirectoryEntry, offset) == 0 && offsetof(DirectoryEntry, size) == 4 &&
+    offsetof(DirectoryEntry, name) == 8 && std::is_trivially_copyable_v<DirectoryEntry>;
+
+// bytes holds count entries: copied in one piece where the layouts agree (read field by
+// field, an entry took about 38 instructions), else read one by one.
 std::vector<DirectoryEntry> parse_entries(const ByteReader& bytes, std::int32_t count) {
-    return std::vector<DirectoryEntry>(EntryIterator(bytes, 0), EntryIterator(bytes, count));
+    if constexpr (entries_are_laid_out_as_in_the_file) {
+        std::vector<DirectoryEntry> entries(static_cast<std::size_t>(count));
+        bytes.copy_bytes(0, std::span(reinterpret_cast<std::uint8_t*>(entries.data()),
+                                      entries.size() * sizeof(DirectoryEntry)));
+        return entries;
+    } else {
+        return std::vector<DirectoryEntry>(EntryIterator(bytes, 0), EntryIterator(bytes, count));
+    }
 }
 
 // The first n bytes of bytes, fewer when it holds fewer.
