@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "base/fatal_error.h"
+#include "base/fresh_pages.h"
 
 namespace zov {
 
@@ -64,7 +65,10 @@ constexpr bool entries_are_laid_out_as_in_the_file =
 // field, an entry took about 38 instructions), else read one by one.
 std::vector<DirectoryEntry> parse_entries(const ByteReader& bytes, std::int32_t count) {
     if constexpr (entries_are_laid_out_as_in_the_file) {
-        std::vector<DirectoryEntry> entries(static_cast<std::size_t>(count));
+        std::vector<DirectoryEntry> entries; // written whole below
+        entries.reserve(static_cast<std::size_t>(count));
+        map_pages_for_writing(entries.data(), entries.capacity() * sizeof(DirectoryEntry));
+        entries.resize(static_cast<std::size_t>(count));
         bytes.copy_bytes(0, std::span(reinterpret_cast<std::uint8_t*>(entries.data()),
                                       entries.size() * sizeof(DirectoryEntry)));
         return entries;

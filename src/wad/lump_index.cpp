@@ -3,6 +3,8 @@
 #include <bit>
 #include <utility>
 
+#include "base/fresh_pages.h"
+
 namespace zov {
 
 namespace {
@@ -32,6 +34,11 @@ void LumpIndex::reset(std::size_t count) {
     nodes_.reserve(count);
     slots_ = ZeroedArray<std::uint32_t>(table_size_for(count));
     keys_ = std::make_unique_for_overwrite<std::uint64_t[]>(slots_.size());
+    // Indexing writes a node for every entry, and a slot and key for every name, spread
+    // over the tables: every page of the three.
+    map_pages_for_writing(nodes_.data(), count * sizeof(LumpNode));
+    map_pages_for_writing(&slots_[0], slots_.size() * sizeof(std::uint32_t));
+    map_pages_for_writing(keys_.get(), slots_.size() * sizeof(std::uint64_t));
     shift_ = shift_for(slots_.size());
 }
 
