@@ -1,5 +1,7 @@
 #include "zov_tdt/picture_colours.h"
 
+#include <array>
+#include <cstring>
 #include <string>
 
 namespace zov::tdt_tool {
@@ -33,13 +35,17 @@ std::vector<std::uint8_t> to_rgba(const TexturePicture& picture,
     const auto width = static_cast<std::size_t>(picture.width);
     const std::size_t pixels = width * static_cast<std::size_t>(picture.height);
     std::vector<std::uint8_t> rgba((pixels + (strip ? strip_rows * width : 0)) * 4, 0);
-    for (std::size_t p = 0; p < pixels; ++p) {
-        if (!picture.covered[p])
-            continue;
-        const std::uint8_t index = picture.indices[p];
+    // Each index's four bytes, worked out once: a picture has far more pixels than 256.
+    std::array<std::array<std::uint8_t, 4>, 256> colours{};
+    for (std::size_t index = 0; index < colours.size(); ++index) {
         for (std::size_t c = 0; c < 3; ++c)
-            rgba[4 * p + c] = palette ? (*palette)[3 * index + c] : index;
-        rgba[4 * p + 3] = 255;
+            colours[index][c] =
+                palette ? (*palette)[3 * index + c] : static_cast<std::uint8_t>(index);
+        colours[index][3] = 255;
+    }
+    for (std::size_t p = 0; p < pixels; ++p) {
+        if (picture.covered[p])
+            std::memcpy(&rgba[4 * p], colours[picture.indices[p]].data(), 4);
     }
     if (strip) {
         for (std::size_t p = pixels; p < rgba.size() / 4; ++p) {
