@@ -29,6 +29,37 @@ struct ColumnScratch {
     std::array<bool, row_count> covered{};
 };
 
+// Puts count pixels from pixels into scratch from row on, rows from marked_height on
+// left out.
+void put_pixels(const std::uint8_t* pixels, unsigned row, unsigned count, unsigned marked_height,
+                ColumnScratch& scratch) {
+    const unsigned end = std::min(row + count, marked_height);
+    if (row >= end)
+        return;
+    std::copy(pixels, pixels + (end - row), scratch.indices.begin() + row);
+    std::fill(scratch.covered.begin() + row, scratch.covered.begin() + end, true);
+}
+
+// Puts the post at pos into scratch, its rows past row 255 going on at row 0. A post whose
+// pixels the data ends in reads index 0 for each pixel missing.
+void put_post(const ByteReader& picture, std::int64_t pos, Post post, unsigned marked_height,
+              ColumnScratch& scratch) {
+    constexpr std::size_t longest = 255;
+    const std::int64_t first = pos + post_pixels_offset;
+    std::array<std::uint8_t, longest> cut_short{};
+    const std::uint8_t* pixels = nullptr;
+    if (const auto whole = picture.view<longest>(first); !whole.empty()) {
+        pixels = whole.data();
+    } else {
+        for (unsigned i = 0; i < post.length; ++i)
+            cut_short[i] = picture.u8(first + i).value_or(0);
+        pixels = cut_short.data();
+    }
+    const unsigned before_wrap = std::min(post.length, row_count - post.top);
+    put_pixels(pixels, post.top, before_wrap, marked_height, scratch);
+    put_pixels(pixels + before_wrap, 0, post.length - before_wrap, marked_height, scratch);
+}
+
 // Walks the posts of the column at pos into scratch, a later post over an earlier one.
 // Returns false when the walk passes budget.
 bool walk_column(const ByteReader& picture, std::int64_t pos, unsigned marked_height,
@@ -38,13 +69,7 @@ bool walk_column(const ByteReader& picture, std::int64_t pos, unsigned marked_he
         budget -= post->length + 1;
         if (budget < 0)
             return false;
-        for (unsigned i = 0; i < post->length; ++i) {
-            const unsigned row = (post->top + i) % row_count;
-            if (row >= marked_height)
-                continue;
-            scratch.indices[row] = picture.u8(pos + post_pixels_offset + i).value_or(0);
-            scratch.covered[row] = true;
-        }
+        put_post(picture, pos, *post, marked_height, scratch);
         pos += post->length + post_overhead;
     }
     return true;
@@ -60,8 +85,10 @@ void keep_column(const ColumnScratch& scratch, PatchDrawing& drawing) {
         }
         const unsigned top = row;
         const auto first = static_cast<std::uint32_t>(drawing.pixels.size());
-        for (; row < row_count && scratch.covered[row]; ++row)
-            drawing.pixels.push_back(scratch.indices[row]);
+        while (row < row_count && scratch.covered[row])
+            ++row;
+        drawing.pixels.insert(drawing.pixels.end(), scratch.indices.begin() + top,
+                              scratch.indices.begin() + row);
         drawing.runs.push_back(
             {static_cast<std::uint8_t>(top), static_cast<std::uint16_t>(row - top), first});
         ++column.run_count;

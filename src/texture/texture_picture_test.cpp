@@ -140,16 +140,25 @@ TEST(TexturePicture, LaterPatchesAreDrawnOverEarlierOnesInDefinitionOrder) {
 }
 
 TEST(TexturePicture, RowsAreCountedAsTheAnalysisCountsThem) {
-    PictureWad wad({// Rows run on from 255 to 0, and only rows below 256 are drawn.
-                    {"TALL", make_picture(1, 300, {{{250, 10, 4}}})},
-                    // Rows at or past the patch's height are not drawn.
-                    {"SHORT", make_picture(1, 3, {{{1, 5, 5}}})}});
-    const std::vector<std::string> tall = composed_rows(wad, 1, 300, {{0, 0, 0}});
-    ASSERT_EQ(tall.size(), 300u);
-    for (std::size_t y = 0; y < tall.size(); ++y)
-        EXPECT_EQ(tall[y], y < 4 || (y >= 250 && y < 256) ? "4" : ".") << "row " << y;
-    EXPECT_EQ(composed_rows(wad, 1, 5, {{0, 1, 1}}),
-              (std::vector<std::string>{".", ".", "5", "5", "."}));
+    // Posts with the longest post's worth of bytes after them are copied whole, those
+    // near the lump's end a byte at a time: the same rows either way.
+    for (const std::size_t padding : {0, 300}) {
+        SCOPED_TRACE(padding);
+        const auto padded = [&](Bytes picture) {
+            picture.resize(picture.size() + padding, 0);
+            return picture;
+        };
+        PictureWad wad({// Rows run on from 255 to 0, and only rows below 256 are drawn.
+                        {"TALL", padded(make_picture(1, 300, {{{250, 10, 4}}}))},
+                        // Rows at or past the patch's height are not drawn.
+                        {"SHORT", padded(make_picture(1, 3, {{{1, 5, 5}}}))}});
+        const std::vector<std::string> tall = composed_rows(wad, 1, 300, {{0, 0, 0}});
+        ASSERT_EQ(tall.size(), 300u);
+        for (std::size_t y = 0; y < tall.size(); ++y)
+            EXPECT_EQ(tall[y], y < 4 || (y >= 250 && y < 256) ? "4" : ".") << "row " << y;
+        EXPECT_EQ(composed_rows(wad, 1, 5, {{0, 1, 1}}),
+                  (std::vector<std::string>{".", ".", "5", "5", "."}));
+    }
 }
 
 TEST(TexturePicture, DamagedPicturesAreDrawnAsFarAsTheyGo) {
