@@ -213,7 +213,7 @@ std::size_t write_whole_columns(std::size_t count, PackedSpan whole, PackedSpan*
 // the decoder's inner loop.
 inline bool is_whole_column(const ByteReader& picture, std::int64_t pos, unsigned height) {
     // The head, the longest post and the end byte after it: one check for them all.
-    constexpr std::size_t longest = post_overhead + 255 + 1;
+    constexpr std::size_t longest = post_overhead + longest_post + 1;
     if (const auto post = picture.view<longest>(pos); !post.empty())
         return post[0] == 0 && post[1] >= height && post[post[1] + post_overhead] == 0xFF;
     return is_whole_column_near_end(picture, pos, height);

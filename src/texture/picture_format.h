@@ -16,6 +16,8 @@ constexpr std::int64_t column_table_offset = 8;
 // byte 0xFF where a top row would stand ends the column.
 constexpr std::int64_t post_overhead = 4;
 constexpr std::int64_t post_pixels_offset = 3;
+// A post's length is one byte.
+constexpr std::int64_t longest_post = 255;
 
 // How a walk down a column's posts ended.
 enum class ColumnEnd { terminated, cut_short };

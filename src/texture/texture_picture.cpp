@@ -44,11 +44,10 @@ void put_pixels(const std::uint8_t* pixels, unsigned row, unsigned count, unsign
 // pixels the data ends in reads index 0 for each pixel missing.
 void put_post(const ByteReader& picture, std::int64_t pos, Post post, unsigned marked_height,
               ColumnScratch& scratch) {
-    constexpr std::size_t longest = 255;
     const std::int64_t first = pos + post_pixels_offset;
-    std::array<std::uint8_t, longest> cut_short{};
+    std::array<std::uint8_t, longest_post> cut_short; // only its first post.length are read
     const std::uint8_t* pixels = nullptr;
-    if (const auto whole = picture.view<longest>(first); !whole.empty()) {
+    if (const auto whole = picture.view<longest_post>(first); !whole.empty()) {
         pixels = whole.data();
     } else {
         for (unsigned i = 0; i < post.length; ++i)
